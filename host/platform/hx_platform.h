@@ -16,10 +16,17 @@ FILE *platform_OpenFile(const char *path, const char *mode);
 
 // Replaces the file at `path` with `size` bytes so that the path names
 // either the old content or the new one, never a mixture: the bytes go to
-// a temporary file in the same folder, which is flushed to the disk and
-// renamed over the target. 0 done, -1 the temporary file could not be
-// created, -2 writing, syncing, closing or renaming failed. On failure the
-// old file is untouched and no temporary file is left.
+// a temporary file in the same folder (the target's path + ".tmp" + the
+// process id), which is flushed to the disk and renamed over the target.
+// The writer holds a lock on its temporary file from the moment it has it
+// until after the rename. Whatever else stands at that name (a link, a
+// FIFO, a hard-linked file, an empty folder) is removed, never followed,
+// and the file made anew; a regular file there is another writer's of the
+// same id (from another pid namespace) while it is locked, and waited for.
+// 0 done, -1 the temporary file could not be created (a folder with
+// something in it at its name included), -2 writing, syncing or renaming
+// failed. On failure the old file is untouched and no temporary file is
+// left.
 int platform_ReplaceFile(const char *path, const void *data, size_t size);
 
 // Fault injection for tests of platform_ReplaceFile: `write` stands in for
@@ -79,7 +86,8 @@ bool platform_ProcessAlive(int pid);
 // Removes what platform_ReplaceFile leaves of `path` when its process dies
 // between writing the temporary file and the rename: the regular files in
 // the target's folder named the target's name + ".tmp" + a process id as
-// it writes them, whose process no longer exists. A running process's
-// file stays: it may be in the middle of its own replacement. Nothing else
-// is touched. Returns how many files were removed.
+// it writes them, that no writer holds locked. A process id says nothing
+// here (it may be of another pid namespace or machine); a live writer's
+// lock does, and a killed writer's lock is gone with it. Nothing else is
+// touched. Returns how many files were removed.
 int platform_RemoveStaleReplaceFiles(const char *path);
