@@ -21,6 +21,7 @@
 extern char **environ;
 
 platform_FileHooks platform_ReplaceFileHooks;
+platform_SignalHooks platform_WatchTerminationHooks;
 
 // readlink of /proc/self/exe, in a buffer that grows until the name fits.
 std::string platform_ExecutablePath() {
@@ -166,8 +167,20 @@ bool platform_OpenUrl(const char *url) {
     char opener[] = "xdg-open";
     std::string arg(url);
     char *argv[] = {opener, arg.data(), nullptr};
+    // The opener, and the browser it starts, begin with no signal blocked
+    // and every disposition the default: the termination signals are
+    // blocked here for the watcher.
+    posix_spawnattr_t attr;
+    if (posix_spawnattr_init(&attr) != 0) return false;
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    bool ready = posix_spawnattr_setsigmask(&attr, &none) == 0 && posix_spawnattr_setsigdefault(&attr, &all) == 0 &&
+                 posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
     pid_t pid;
-    if (posix_spawnp(&pid, opener, nullptr, nullptr, argv, environ) != 0) return false;
+    ready = ready && posix_spawnp(&pid, opener, nullptr, &attr, argv, environ) == 0;
+    posix_spawnattr_destroy(&attr);
+    if (!ready) return false;
     children.push_back(pid);
     return true;
 }
@@ -246,13 +259,37 @@ void WatchTermination(void *) {
     }
 }
 
+// Without the watcher thread the signals come here. Only the request flag
+// is set: nothing else is safe in a handler, the loop's wake included, so
+// a loop asleep in an event wait sees the request at its next event. A
+// signal while a request is pending takes the default action at once, so
+// a suspended (its progress saved as it suspended) or hung program can
+// still be ended.
+static_assert(std::atomic<bool>::is_always_lock_free);
+void OnTerminationSignal(int sig) {
+    if (!g_terminationRequested.exchange(true)) return;
+    struct sigaction fallback = {};
+    fallback.sa_handler = SIG_DFL;
+    sigaction(sig, &fallback, nullptr);
+    raise(sig);
+}
+
 }  // namespace
 
 void platform_WatchTerminationSignals(void (*wake)()) {
     g_terminationWake = wake;
     sigset_t set = TerminationSignals();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    platform_StartThread(WatchTermination, nullptr);
+    bool (*start)(void (*)(void *), void *) = platform_WatchTerminationHooks.startThread
+                                                  ? platform_WatchTerminationHooks.startThread
+                                                  : platform_StartThread;
+    if (start(WatchTermination, nullptr)) return;
+    struct sigaction action = {};
+    action.sa_handler = OnTerminationSignal;
+    action.sa_mask = set;
+    action.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &action, nullptr);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 bool platform_TakeTerminationRequest() { return g_terminationRequested.exchange(false); }

@@ -45,7 +45,8 @@ void platform_SleepMs(int ms);
 int platform_ProcessId();
 
 // Hands a URL to the desktop's opener (xdg-open), without a shell and
-// without waiting for it. False when the opener cannot be started.
+// without waiting for it, with no signal blocked and every signal's
+// disposition the default. False when the opener cannot be started.
 bool platform_OpenUrl(const char *url);
 
 // The local date and time now.
@@ -74,11 +75,24 @@ void *platform_GLProcAddress(const char *name);
 // still pending is the same request, unless that request has been waiting
 // for platform_TerminationGraceMs: the program is then taken for hung, and
 // the signal ends the process at once with 128 + its number.
+// When the watcher thread cannot be started (a thread limit), the signals
+// are unblocked again and a handler takes them that only sets the request
+// (no wake: a loop waiting for events sees it at its next event), and a
+// further signal while a request is pending ends the process at once by
+// the signal's default action.
 // Call once, before other threads exist.
 void platform_WatchTerminationSignals(void (*wake)());
 inline constexpr int platform_TerminationGraceMs = 3000;
 // True once for each request that has come.
 bool platform_TakeTerminationRequest();
+
+// Fault injection for tests of platform_WatchTerminationSignals:
+// `startThread` stands in for platform_StartThread when it starts the
+// watcher. Null means the normal behaviour.
+struct platform_SignalHooks {
+    bool (*startThread)(void (*body)(void *), void *arg) = nullptr;
+};
+extern platform_SignalHooks platform_WatchTerminationHooks;
 
 // Whether a process of that id exists (one of another user included).
 bool platform_ProcessAlive(int pid);
