@@ -68,6 +68,8 @@ static bool SameFile(const struct stat &a, const struct stat &b) { return a.st_d
 // other name (a hard link would carry the bytes to a file elsewhere).
 static bool UsableTempFile(const struct stat &st) { return S_ISREG(st.st_mode) && st.st_nlink == 1; }
 
+// Waits for the lock. Where the file system has no locks the writer goes on
+// without one: a cleaner there cannot lock either, and removes nothing.
 static void LockFile(int fd) {
     while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
     }
