@@ -114,7 +114,7 @@ void game_LoadProgress() {
     progress_LevelCampaign = ClampLevel(progress_LevelCampaign);
     progress_LevelOpenWorld = ClampLevel(progress_LevelOpenWorld);
     if (whole) return;
-    bool kept = host_CopyFile(host_StateFilePath(), host_StateFilePath() + ".bad");
+    bool kept = host_CopyFile(host_StateFilePath(), host_DamagedStateFilePath());
     String line(u"Velmora: the saved progress in .zentrovastate could not be read");
     if (kept) line = line + String(u"; it is kept as .zentrovastate.bad");
     lang_Print(line);

@@ -11,6 +11,9 @@
 
 namespace {
 const String kStateFile(u"./.zentrovastate");
+// The kept copy of a state file that could not be read: the state file's
+// path and this mark.
+constexpr const char *kDamagedCopyMark = ".bad";
 
 void PutUnit(std::string &out, unsigned c) {
     if (c < 0x80) {
@@ -191,6 +194,7 @@ String HxGame::LoadString(String path) {
 }
 
 std::string host_StateFilePath() { return host_ToUtf8(kStateFile); }
+std::string host_DamagedStateFilePath() { return host_StateFilePath() + kDamagedCopyMark; }
 
 bool host_CopyFile(const std::string &from, const std::string &to) {
     FILE *f = platform_OpenFile(from.c_str(), "rb");
@@ -212,8 +216,10 @@ int HxGame::SaveState(String state) {
     std::string bytes = host_EncodeStateUnits(state);
     const std::string file = host_ToUtf8(mapped);
     const int result = platform_ReplaceFile(file.c_str(), bytes.data(), bytes.size());
-    // A save killed before its rename left its temporary file behind.
+    // A save or a copy of the damaged file killed before its rename left
+    // its temporary file behind.
     platform_RemoveStaleReplaceFiles(file.c_str());
+    platform_RemoveStaleReplaceFiles((file + kDamagedCopyMark).c_str());
     return result;
 }
 

@@ -42,6 +42,9 @@ unsigned char *host_ReadWholeFile(FILE *f, int *length);
 
 // The state file's path, relative to the current folder.
 std::string host_StateFilePath();
+// Where a state file that could not be read is kept: its path + ".bad".
+// Each save removes what copies there killed before their rename left.
+std::string host_DamagedStateFilePath();
 // Copies a file's bytes to another path, replacing it atomically; false
 // when the source cannot be read or the copy cannot be written.
 bool host_CopyFile(const std::string &from, const std::string &to);

@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -20,6 +21,7 @@
 extern char **environ;
 
 platform_FileHooks platform_ReplaceFileHooks;
+platform_SignalHooks platform_WatchTerminationHooks;
 
 // readlink of /proc/self/exe, in a buffer that grows until the name fits.
 std::string platform_ExecutablePath() {
@@ -60,22 +62,77 @@ static std::string FolderOf(const std::string &path) {
 // writing process's id.
 static constexpr const char *kReplaceMark = ".tmp";
 
+static bool SameFile(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// What a replacement may write its bytes into: a regular file with no
+// other name (a hard link would carry the bytes to a file elsewhere).
+static bool UsableTempFile(const struct stat &st) { return S_ISREG(st.st_mode) && st.st_nlink == 1; }
+
+// Waits for the lock. Where the file system has no locks the writer goes on
+// without one: a cleaner there cannot lock either, and removes nothing.
+static void LockFile(int fd) {
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+// Opens this process's own temporary file `temp`, locked and empty; -1
+// when it cannot be made. The name is this process's own, but a process of
+// another pid namespace may have the same id and so the same name: every
+// writer locks its file from the moment it has it until after its rename,
+// and a cleaner removes only a file whose lock it holds. So a regular file
+// found here is locked first (waiting while another writer finishes; the
+// file is never truncated before that), then taken only if the name still
+// names it. Anything else at the name (a link, a FIFO, a hard-linked
+// file, an empty folder) is removed, never followed, and the file made
+// anew; a folder with something in it cannot be, and the save fails.
+static int OpenOwnTempFile(const std::string &temp) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+        struct stat named;
+        if (::lstat(temp.c_str(), &named) == 0) {
+            if (!UsableTempFile(named)) {
+                const int gone = S_ISDIR(named.st_mode) ? ::rmdir(temp.c_str()) : ::unlink(temp.c_str());
+                if (gone != 0 && errno != ENOENT) return -1;
+                flags |= O_EXCL;
+            }
+        } else if (errno == ENOENT) {
+            flags |= O_EXCL;
+        } else {
+            return -1;
+        }
+        const int fd = ::open(temp.c_str(), flags, 0666);
+        if (fd < 0) {
+            // Something came to the name in between: look again.
+            if (errno == EEXIST || errno == ELOOP || errno == EISDIR || errno == ENXIO) continue;
+            return -1;
+        }
+        struct stat st, now;
+        if (::fstat(fd, &st) == 0 && UsableTempFile(st)) {
+            LockFile(fd);
+            if (::lstat(temp.c_str(), &now) == 0 && SameFile(now, st) && ::fstat(fd, &st) == 0 && UsableTempFile(st) &&
+                ::fcntl(fd, F_SETFL, 0) == 0 && ::ftruncate(fd, 0) == 0)
+                return fd;
+        }
+        ::close(fd);
+    }
+    return -1;
+}
+
 // Temporary file beside the target, rename over it (atomic within one
-// file system), then sync the folder so the rename itself is durable.
+// file system), then sync the folder so the rename itself is durable. The
+// temporary file is closed, and so unlocked, only after the rename.
 int platform_ReplaceFile(const char *path, const void *data, size_t size) {
     std::string target(path);
     std::string temp = target + kReplaceMark + std::to_string(static_cast<long>(getpid()));
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = OpenOwnTempFile(temp);
     if (fd < 0) return -1;
     bool ok = size == 0 || WriteAll(fd, data, size) == static_cast<long>(size);
     ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
     if (ok && platform_ReplaceFileHooks.beforeRename) platform_ReplaceFileHooks.beforeRename(temp.c_str());
     ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return -2;
-    }
+    if (!ok) ::unlink(temp.c_str());
+    ::close(fd);
+    if (!ok) return -2;
     const std::string folder = FolderOf(target);
     int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
@@ -112,8 +169,20 @@ bool platform_OpenUrl(const char *url) {
     char opener[] = "xdg-open";
     std::string arg(url);
     char *argv[] = {opener, arg.data(), nullptr};
+    // The opener, and the browser it starts, begin with no signal blocked
+    // and every disposition the default: the termination signals are
+    // blocked here for the watcher.
+    posix_spawnattr_t attr;
+    if (posix_spawnattr_init(&attr) != 0) return false;
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    bool ready = posix_spawnattr_setsigmask(&attr, &none) == 0 && posix_spawnattr_setsigdefault(&attr, &all) == 0 &&
+                 posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
     pid_t pid;
-    if (posix_spawnp(&pid, opener, nullptr, nullptr, argv, environ) != 0) return false;
+    ready = ready && posix_spawnp(&pid, opener, nullptr, &attr, argv, environ) == 0;
+    posix_spawnattr_destroy(&attr);
+    if (!ready) return false;
     children.push_back(pid);
     return true;
 }
@@ -192,19 +261,63 @@ void WatchTermination(void *) {
     }
 }
 
+// Without the watcher thread the signals come here. Only the request flag
+// is set: nothing else is safe in a handler, the loop's wake included, so
+// a loop asleep in an event wait sees the request at its next event. A
+// signal while a request is pending takes the default action at once, so
+// a suspended (its progress saved as it suspended) or hung program can
+// still be ended.
+static_assert(std::atomic<bool>::is_always_lock_free);
+void OnTerminationSignal(int sig) {
+    if (!g_terminationRequested.exchange(true)) return;
+    struct sigaction fallback = {};
+    fallback.sa_handler = SIG_DFL;
+    sigaction(sig, &fallback, nullptr);
+    raise(sig);
+}
+
 }  // namespace
 
 void platform_WatchTerminationSignals(void (*wake)()) {
     g_terminationWake = wake;
     sigset_t set = TerminationSignals();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    platform_StartThread(WatchTermination, nullptr);
+    bool (*start)(void (*)(void *), void *) = platform_WatchTerminationHooks.startThread
+                                                  ? platform_WatchTerminationHooks.startThread
+                                                  : platform_StartThread;
+    if (start(WatchTermination, nullptr)) return;
+    struct sigaction action = {};
+    action.sa_handler = OnTerminationSignal;
+    action.sa_mask = set;
+    action.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &action, nullptr);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 bool platform_TakeTerminationRequest() { return g_terminationRequested.exchange(false); }
 
 // kill with signal 0 only asks; EPERM means it exists but is not ours.
 bool platform_ProcessAlive(int pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
+
+// Removes the file if it is a regular file no writer holds: its writer
+// locks it until after the rename, and a killed writer's lock goes with it
+// at once, in whatever pid namespace or on whatever machine it ran. The
+// name is removed only while the lock is held here and the name still
+// names the locked file, so neither a writer that has just taken the file
+// nor one that has just renamed it loses anything.
+static bool RemoveIfAbandoned(const std::string &file) {
+    struct stat named;
+    if (::lstat(file.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return false;
+    // Some file systems (NFS) lock only files open for writing.
+    int fd = ::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st, now;
+    const bool removed = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                         ::lstat(file.c_str(), &now) == 0 && SameFile(now, st) && ::unlink(file.c_str()) == 0;
+    ::close(fd);
+    return removed;
+}
 
 int platform_RemoveStaleReplaceFiles(const char *path) {
     const std::string target(path);
@@ -213,7 +326,7 @@ int platform_RemoveStaleReplaceFiles(const char *path) {
     const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + kReplaceMark;
     DIR *d = ::opendir(folder.c_str());
     if (!d) return 0;
-    std::vector<std::string> stale;
+    std::vector<std::string> candidates;
     while (dirent *e = ::readdir(d)) {
         const std::string name = e->d_name;
         if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
@@ -221,14 +334,12 @@ int platform_RemoveStaleReplaceFiles(const char *path) {
         // The id exactly as platform_ReplaceFile writes it.
         if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
         const long pid = std::strtol(digits.c_str(), nullptr, 10);
-        if (pid <= 0 || std::to_string(pid) != digits || platform_ProcessAlive(static_cast<int>(pid))) continue;
-        stale.push_back(folder + "/" + name);
+        if (pid <= 0 || std::to_string(pid) != digits) continue;
+        candidates.push_back(folder + "/" + name);
     }
     ::closedir(d);
     int removed = 0;
-    for (const std::string &file : stale) {
-        struct stat st;
-        if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(file.c_str()) == 0) ++removed;
-    }
+    for (const std::string &file : candidates)
+        if (RemoveIfAbandoned(file)) ++removed;
     return removed;
 }

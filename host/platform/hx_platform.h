@@ -16,10 +16,17 @@ FILE *platform_OpenFile(const char *path, const char *mode);
 
 // Replaces the file at `path` with `size` bytes so that the path names
 // either the old content or the new one, never a mixture: the bytes go to
-// a temporary file in the same folder, which is flushed to the disk and
-// renamed over the target. 0 done, -1 the temporary file could not be
-// created, -2 writing, syncing, closing or renaming failed. On failure the
-// old file is untouched and no temporary file is left.
+// a temporary file in the same folder (the target's path + ".tmp" + the
+// process id), which is flushed to the disk and renamed over the target.
+// The writer holds a lock on its temporary file from the moment it has it
+// until after the rename. Whatever else stands at that name (a link, a
+// FIFO, a hard-linked file, an empty folder) is removed, never followed,
+// and the file made anew; a regular file there is another writer's of the
+// same id (from another pid namespace) while it is locked, and waited for.
+// 0 done, -1 the temporary file could not be created (a folder with
+// something in it at its name included), -2 writing, syncing or renaming
+// failed. On failure the old file is untouched and no temporary file is
+// left.
 int platform_ReplaceFile(const char *path, const void *data, size_t size);
 
 // Fault injection for tests of platform_ReplaceFile: `write` stands in for
@@ -38,7 +45,8 @@ void platform_SleepMs(int ms);
 int platform_ProcessId();
 
 // Hands a URL to the desktop's opener (xdg-open), without a shell and
-// without waiting for it. False when the opener cannot be started.
+// without waiting for it, with no signal blocked and every signal's
+// disposition the default. False when the opener cannot be started.
 bool platform_OpenUrl(const char *url);
 
 // The local date and time now.
@@ -67,11 +75,24 @@ void *platform_GLProcAddress(const char *name);
 // still pending is the same request, unless that request has been waiting
 // for platform_TerminationGraceMs: the program is then taken for hung, and
 // the signal ends the process at once with 128 + its number.
+// When the watcher thread cannot be started (a thread limit), the signals
+// are unblocked again and a handler takes them that only sets the request
+// (no wake: a loop waiting for events sees it at its next event), and a
+// further signal while a request is pending ends the process at once by
+// the signal's default action.
 // Call once, before other threads exist.
 void platform_WatchTerminationSignals(void (*wake)());
 inline constexpr int platform_TerminationGraceMs = 3000;
 // True once for each request that has come.
 bool platform_TakeTerminationRequest();
+
+// Fault injection for tests of platform_WatchTerminationSignals:
+// `startThread` stands in for platform_StartThread when it starts the
+// watcher. Null means the normal behaviour.
+struct platform_SignalHooks {
+    bool (*startThread)(void (*body)(void *), void *arg) = nullptr;
+};
+extern platform_SignalHooks platform_WatchTerminationHooks;
 
 // Whether a process of that id exists (one of another user included).
 bool platform_ProcessAlive(int pid);
@@ -79,7 +100,8 @@ bool platform_ProcessAlive(int pid);
 // Removes what platform_ReplaceFile leaves of `path` when its process dies
 // between writing the temporary file and the rename: the regular files in
 // the target's folder named the target's name + ".tmp" + a process id as
-// it writes them, whose process no longer exists. A running process's
-// file stays: it may be in the middle of its own replacement. Nothing else
-// is touched. Returns how many files were removed.
+// it writes them, that no writer holds locked. A process id says nothing
+// here (it may be of another pid namespace or machine); a live writer's
+// lock does, and a killed writer's lock is gone with it. Nothing else is
+// touched. Returns how many files were removed.
 int platform_RemoveStaleReplaceFiles(const char *path);

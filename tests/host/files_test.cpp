@@ -1,17 +1,24 @@
 // Data paths, file loading, the state file and image data.
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <stb/stb_image_write.h>
@@ -21,6 +28,7 @@
 #include "host/platform/hx_platform.h"
 #include "tests/runtime/rt_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -239,82 +247,288 @@ pid_t EndedProcess() {
     return child;
 }
 
-// Saves killed before their rename leave their temporary files; the next
-// save removes exactly those, and keeps the temporary file of a save that
-// another running copy is in the middle of.
+bool IsLink(const std::string &path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Runs `save` in a child killed just before its rename; the child's id.
+pid_t KillBeforeTheRename(const std::function<void()> &save) {
+    pid_t child = fork();
+    if (child == 0) {
+        platform_ReplaceFileHooks.beforeRename = [](const char *) { raise(SIGKILL); };
+        save();
+        _exit(0);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    return child;
+}
+
+// Another copy of the game saving "the other copy" into the folder, stopped
+// between writing its temporary file and the rename until Finish. Given an
+// id, the copy runs in a pid namespace of its own (as in a container),
+// where it has that id.
+class StoppedSave {
+public:
+    // Empty once the copy is stopped; otherwise why it could not be made.
+    std::string Start(HxZentrovaGame &game, pid_t idInItsNamespace = 0) {
+        if (pipe(ready_) != 0 || pipe(go_) != 0) return "no pipes";
+        child_ = fork();
+        if (child_ < 0) return "no fork";
+        if (child_ == 0) {
+            close(ready_[0]);
+            // Should the test end early, the closed pipe lets this copy go on.
+            close(go_[1]);
+            readyFd = ready_[1];
+            goFd = go_[0];
+            if (idInItsNamespace > 0) EnterNamespace(idInItsNamespace);
+            platform_ReplaceFileHooks.beforeRename = [](const char *) {
+                const std::string line = "R" + std::to_string(getpid());
+                (void)!write(readyFd, line.data(), line.size());
+                char byte = 0;
+                (void)!read(goFd, &byte, 1);
+            };
+            _exit(static_cast<unsigned char>(game.SaveState(String(u"the other copy"))));
+        }
+        close(ready_[1]);
+        close(go_[0]);
+        ready_[1] = go_[0] = -1;
+        char buf[512];
+        const ssize_t n = read(ready_[0], buf, sizeof buf);
+        const std::string line = n > 0 ? std::string(buf, static_cast<size_t>(n)) : "the copy ended early";
+        if (line[0] != 'R') {
+            Finish();
+            return line.substr(line[0] == 'S' ? 1 : 0);
+        }
+        temp_ = ".zentrovastate.tmp" + line.substr(1);
+        return std::string();
+    }
+    // The copy's temporary file, as it names it.
+    const std::string &TempName() const { return temp_; }
+    // Lets the copy rename; its SaveState result (-100 when it did not end
+    // by itself).
+    int Finish() {
+        if (go_[1] >= 0) close(go_[1]);
+        go_[1] = -1;
+        int status = 0;
+        if (child_ <= 0 || waitpid(child_, &status, 0) != child_) return -100;
+        child_ = 0;
+        return WIFEXITED(status) ? static_cast<signed char>(WEXITSTATUS(status)) : -100;
+    }
+    ~StoppedSave() {
+        Finish();
+        for (int fd : {ready_[0], ready_[1], go_[0], go_[1]})
+            if (fd >= 0) close(fd);
+    }
+
+private:
+    static inline int readyFd = -1, goFd = -1;
+    int ready_[2] = {-1, -1}, go_[2] = {-1, -1};
+    pid_t child_ = 0;
+    std::string temp_;
+
+    [[noreturn]] static void Skip(const std::string &why) {
+        const std::string line = "S" + why;
+        (void)!write(readyFd, line.data(), line.size());
+        _exit(0);
+    }
+    // Returns in the copy: a process whose id is `id` in a new pid
+    // namespace. The processes on the way wait for it and end with its
+    // status. Without the privilege for a pid namespace, a user namespace
+    // of its own gives it.
+    static void EnterNamespace(pid_t id) {
+        if (unshare(CLONE_NEWPID) != 0) {
+            const std::string first = std::strerror(errno);
+            const std::string uid = std::to_string(geteuid()), gid = std::to_string(getegid());
+            if (unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0)
+                Skip("this machine makes no pid namespace here (unshare(CLONE_NEWPID): " + first +
+                     "; with a user namespace: " + std::strerror(errno) + ")");
+            if (!test_WriteFile("/proc/self/setgroups", "deny") || !test_WriteFile("/proc/self/uid_map", "0 " + uid + " 1") ||
+                !test_WriteFile("/proc/self/gid_map", "0 " + gid + " 1"))
+                Skip("cannot map the user in the user namespace");
+        }
+        for (int level = 0; level < 2; ++level) {
+            if (level == 1) {
+                // The namespace's first process (its id 1) sets the id of the next.
+                FILE *f = std::fopen("/proc/sys/kernel/ns_last_pid", "w");
+                const bool set = f && std::fprintf(f, "%d", id - 1) > 0;
+                if (f && std::fclose(f) != 0) Skip("cannot choose the id in the pid namespace");
+                if (!set) Skip("cannot choose the id in the pid namespace (ns_last_pid)");
+            }
+            const pid_t next = fork();
+            if (next < 0) Skip("no fork in the pid namespace");
+            if (next > 0) {
+                int status = 0;
+                waitpid(next, &status, 0);
+                _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 156);
+            }
+        }
+        if (getpid() != id) Skip("the pid namespace gave another id");
+    }
+};
+
+// Saves and copies of the damaged state killed before their rename leave
+// their temporary files; the next save removes exactly those, and keeps the
+// temporary file of a save that another running copy is in the middle of.
 TEST_F(FilesTest, TheNextSaveRemovesTheTemporaryFilesOfKilledSaves) {
     HxZentrovaGame game;
     ASSERT_EQ(game.SaveState(String(u"old state")), 0);
     std::vector<std::string> killed;
     for (int i = 0; i < 3; ++i) {
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            platform_ReplaceFileHooks.beforeRename = [](const char *) { raise(SIGKILL); };
-            game.SaveState(String(u"killed"));
-            _exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status));
+        const pid_t child = KillBeforeTheRename([&] { game.SaveState(String(u"killed")); });
         killed.push_back(".zentrovastate.tmp" + std::to_string(child));
         ASSERT_TRUE(dir.Exists(killed.back()));
     }
-
-    // Another copy, stopped between writing its temporary file and the rename.
-    int ready[2], go[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(go), 0);
-    static int readyFd, goFd;
-    readyFd = ready[1];
-    goFd = go[0];
-    pid_t other = fork();
-    ASSERT_GE(other, 0);
-    if (other == 0) {
-        // Should the test end early, the closed pipe lets this copy go on.
-        close(go[1]);
-        close(ready[0]);
-        platform_ReplaceFileHooks.beforeRename = [](const char *) {
-            char byte = 0;
-            (void)!write(readyFd, &byte, 1);
-            (void)!read(goFd, &byte, 1);
-        };
-        _exit(game.SaveState(String(u"the other copy")) == 0 ? 0 : 1);
+    for (int i = 0; i < 2; ++i) {
+        const pid_t child = KillBeforeTheRename([] { host_CopyFile("./.zentrovastate", "./.zentrovastate.bad"); });
+        killed.push_back(".zentrovastate.bad.tmp" + std::to_string(child));
+        ASSERT_TRUE(dir.Exists(killed.back()));
     }
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    const std::string live = ".zentrovastate.tmp" + std::to_string(other);
 
-    // Names that only look like one.
+    StoppedSave other;
+    ASSERT_EQ(other.Start(game), "");
+    const std::string live = other.TempName();
+    ASSERT_TRUE(dir.Exists(live));
+
+    // Names that only look like one, and the kept copy itself.
     const std::string ended = std::to_string(EndedProcess());
     const std::vector<std::string> kept = {
         ".zentrovastate.tmp", ".zentrovastate.tmpx", ".zentrovastate.tmp" + ended + "x",
-        ".zentrovastate.tmp0" + ended, ".zentrovastate.tmp-" + ended, ".zentrovastate.bad.tmp" + ended,
+        ".zentrovastate.tmp0" + ended, ".zentrovastate.tmp-" + ended, ".zentrovastate.bad.tmp0" + ended,
+        ".zentrovastate.bad.tmpx", ".zentrovastate.bad", ".zentrovastate.badtmp" + ended,
         "a.zentrovastate.tmp" + ended, ".zentrovastate.tmp99999999999999999999",
     };
     for (const std::string &name : kept) dir.Write(name, "x");
+    // Things at a dead copy's name that are not its file: a folder, a FIFO
+    // and a link to a file elsewhere.
+    TempDir elsewhere;
+    const std::string outside = elsewhere.Write("outside.txt", "outside");
     const std::string folder = ".zentrovastate.tmp" + std::to_string(EndedProcess());
+    const std::string fifo = ".zentrovastate.tmp" + std::to_string(EndedProcess());
+    const std::string link = ".zentrovastate.bad.tmp" + std::to_string(EndedProcess());
     ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    ASSERT_EQ(symlink(outside.c_str(), link.c_str()), 0);
 
     EXPECT_EQ(game.SaveState(String(u"newer")), 0);
     std::vector<std::string> expected = kept;
-    expected.push_back(".zentrovastate");
-    expected.push_back(live);
-    expected.push_back(folder);
+    for (const std::string &name : {std::string(".zentrovastate"), live, folder, fifo, link}) expected.push_back(name);
     std::vector<std::string> names = ListDir(dir.Path());
     std::sort(names.begin(), names.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
     EXPECT_EQ(test_ReadFile(dir.Join(".zentrovastate")), "newer");
+    EXPECT_TRUE(IsLink(link));
+    EXPECT_EQ(test_ReadFile(outside), "outside");
 
     // The other copy's save still completes.
-    ASSERT_EQ(write(go[1], &byte, 1), 1);
-    int status = 0;
-    ASSERT_EQ(waitpid(other, &status, 0), other);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(other.Finish(), 0);
     EXPECT_EQ(test_ReadFile(dir.Join(".zentrovastate")), "the other copy");
     EXPECT_FALSE(dir.Exists(live));
-    for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+}
+
+// A copy saving from another pid namespace has an id that means nothing
+// here (here it is the id of a process that has ended): its save in
+// progress is not taken for a killed one.
+TEST_F(FilesTest, ASaveFromAnotherPidNamespaceIsNotRemoved) {
+    HxZentrovaGame game;
+    ASSERT_EQ(game.SaveState(String(u"old state")), 0);
+    StoppedSave other;
+    const std::string why = other.Start(game, EndedProcess());
+    if (!why.empty()) GTEST_SKIP() << why;
+    ASSERT_TRUE(dir.Exists(other.TempName()));
+
+    EXPECT_EQ(game.SaveState(String(u"newer")), 0);
+    EXPECT_TRUE(dir.Exists(other.TempName()));
+    EXPECT_EQ(other.Finish(), 0);
+    EXPECT_EQ(test_ReadFile(dir.Join(".zentrovastate")), "the other copy");
+    EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{".zentrovastate"});
+}
+
+// Whether /proc/locks shows a process waiting for a lock on that inode.
+bool SomeoneWaitsToLock(ino_t inode) {
+    std::ifstream locks("/proc/locks");
+    const std::string mark = ":" + std::to_string(inode) + " ";
+    for (std::string line; std::getline(locks, line);)
+        if (line.find("->") != std::string::npos && line.find(mark) != std::string::npos) return true;
+    return false;
+}
+
+std::atomic<bool> g_thisSaveWrites{false}, g_otherSaveDone{false};
+long WriteOnceTheOtherSaveIsDone(int fd, const void *data, size_t size) {
+    g_thisSaveWrites = true;
+    while (!g_otherSaveDone) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return static_cast<long>(::write(fd, data, size));
+}
+
+// A copy in another pid namespace may even have this process's id, and so
+// its temporary file's name: the two saves take turns, and both complete.
+TEST_F(FilesTest, ASaveFromAnotherPidNamespaceWithTheSameIdTakesTurns) {
+    HxZentrovaGame game;
+    ASSERT_EQ(game.SaveState(String(u"old state")), 0);
+    StoppedSave other;
+    const std::string why = other.Start(game, getpid());
+    if (!why.empty()) GTEST_SKIP() << why;
+    ASSERT_EQ(other.TempName(), ".zentrovastate.tmp" + std::to_string(getpid()));
+    struct stat st;
+    ASSERT_EQ(lstat(other.TempName().c_str(), &st), 0);
+
+    // This save comes to the other copy's file while that copy is stopped;
+    // the other copy goes on only then.
+    g_thisSaveWrites = g_otherSaveDone = false;
+    platform_ReplaceFileHooks.write = WriteOnceTheOtherSaveIsDone;
+    int mine = -100;
+    std::thread save([&] { mine = platform_ReplaceFile("./.zentrovastate", "this copy", 9); });
+    EXPECT_TRUE(test_WaitUntil("this save at the other copy's file",
+                               [&] { return g_thisSaveWrites || SomeoneWaitsToLock(st.st_ino); }));
+    EXPECT_EQ(other.Finish(), 0);
+    g_otherSaveDone = true;
+    save.join();
+    EXPECT_EQ(mine, 0);
+    EXPECT_EQ(test_ReadFile(dir.Join(".zentrovastate")), "this copy");
+    EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{".zentrovastate"});
+}
+
+// Whatever stands at this process's own temporary name, the save makes its
+// file afresh there and writes nothing anywhere else.
+TEST_F(FilesTest, TheSaveMakesItsTemporaryFileAfreshWhateverStandsAtItsName) {
+    HxZentrovaGame game;
+    TempDir elsewhere;
+    const std::string outside = elsewhere.Join("outside.txt");
+    const std::string own = ".zentrovastate.tmp" + std::to_string(getpid());
+    const struct {
+        const char *what;
+        std::function<int()> plant;
+    } cases[] = {
+        {"a leftover longer than the state", [&] { return test_WriteFile(own, "a leftover of many bytes") ? 0 : -1; }},
+        {"a link to a file elsewhere", [&] { return symlink(outside.c_str(), own.c_str()); }},
+        {"a dangling link", [&] { return symlink(elsewhere.Join("none").c_str(), own.c_str()); }},
+        {"a hard link to a file elsewhere", [&] { return link(outside.c_str(), own.c_str()); }},
+        {"an empty folder", [&] { return mkdir(own.c_str(), 0777); }},
+        {"a FIFO", [&] { return mkfifo(own.c_str(), 0666); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.Clear();
+        elsewhere.Clear();
+        ASSERT_TRUE(test_WriteFile(outside, "outside"));
+        ASSERT_EQ(c.plant(), 0);
+        EXPECT_EQ(game.SaveState(String(u"saved")), 0);
+        EXPECT_EQ(test_ReadFile(dir.Join(".zentrovastate")), "saved");
+        EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{".zentrovastate"});
+        EXPECT_EQ(test_ReadFile(outside), "outside");
+        EXPECT_EQ(ListDir(elsewhere.Path()), std::vector<std::string>{"outside.txt"});
+    }
+    // A folder with something in it stays: that save fails, the old file
+    // and the folder's content untouched.
+    dir.Clear();
+    ASSERT_EQ(game.SaveState(String(u"old state")), 0);
+    dir.Write(own + "/inside.txt", "inside");
+    EXPECT_EQ(game.SaveState(String(u"saved")), -1);
+    EXPECT_EQ(test_ReadFile(dir.Join(".zentrovastate")), "old state");
+    EXPECT_EQ(test_ReadFile(dir.Join(own + "/inside.txt")), "inside");
 }
 
 TEST_F(FilesTest, LoadDataSizes) {

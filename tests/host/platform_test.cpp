@@ -1,17 +1,21 @@
 // The operating-system layer and the clocks built on it.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
 #include "host/hx_game.h"
 #include "host/platform/hx_platform.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -40,6 +44,84 @@ TEST(PlatformTest, OpenUrlPassesTheUrlVerbatim) {
     for (int i = 0; i < 500 && access(out.c_str(), F_OK) != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(test_ReadFile(out), "1|" + url + "|");
     EXPECT_NE(access(tmp.Join("pwned").c_str(), F_OK), 0);
+}
+
+bool NoThread(void (*)(void *), void *) { return false; }
+
+// When the watcher thread cannot be made (a thread limit), each
+// termination signal is still a request, and one more while a request is
+// pending ends the program: a suspended or hung game can still be ended.
+TEST(PlatformTest, TerminationSignalsWorkWithoutTheWatcher) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            platform_WatchTerminationHooks.startThread = NoThread;
+            platform_WatchTerminationSignals(nullptr);
+            raise(sig);
+            if (!platform_TakeTerminationRequest()) _exit(2);
+            if (platform_TakeTerminationRequest()) _exit(3);
+            raise(sig);
+            raise(sig);
+            _exit(4);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const char *outcomes[] = {"", "", "the signal made no request", "one signal made two requests",
+                                  "a second signal while a request was pending did not end the program"};
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig)
+            << (WIFEXITED(status) && WEXITSTATUS(status) <= 4 ? outcomes[WEXITSTATUS(status)] : "")
+            << " (status " << status << ")";
+    }
+}
+
+// The number in a /proc status line such as "SigBlk:\t0000000000004001"
+// (one bit for each signal, signal n at bit n - 1); all ones when absent.
+uint64_t SignalBits(const std::string &status, const std::string &field) {
+    const size_t at = status.find(field + ":\t");
+    if (at == std::string::npos) return ~uint64_t{0};
+    return std::strtoull(status.c_str() + at + field.size() + 2, nullptr, 16);
+}
+
+// The opener, and what it starts, have no signal blocked or ignored,
+// whatever the game blocks (the termination signals) or ignores. The
+// opener here is an awk script, since a shell changes its own mask. The C
+// library's spawn leaves its two reserved signals (32 and 33) ignored, which
+// no program sees: its C library takes them back when it uses them.
+TEST(PlatformTest, OpenUrlStartsTheOpenerWithDefaultSignals) {
+    TempDir tmp;
+    const std::string out = tmp.Join("signals.txt");
+    const std::string opener = tmp.Write(
+        "xdg-open", "#!/usr/bin/awk -f\nBEGIN {\n"
+                    "    while ((getline line < \"/proc/self/status\") > 0)\n"
+                    "        if (line ~ /^Sig(Blk|Ign):/) print line > \"" + out + ".part\"\n"
+                    "    close(\"" + out + ".part\")\n"
+                    "    system(\"mv '" + out + ".part' '" + out + "'\")\n}\n");
+    ASSERT_EQ(chmod(opener.c_str(), 0755), 0);
+    const char *oldPath = std::getenv("PATH");
+    const std::string saved = oldPath ? oldPath : "";
+    setenv("PATH", (tmp.Path() + ":" + saved).c_str(), 1);
+    sigset_t blocked, oldMask;
+    sigemptyset(&blocked);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGUSR1}) sigaddset(&blocked, sig);
+    pthread_sigmask(SIG_BLOCK, &blocked, &oldMask);
+    struct sigaction ignore = {}, oldPipe = {}, oldUsr2 = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &oldPipe);
+    sigaction(SIGUSR2, &ignore, &oldUsr2);
+
+    EXPECT_TRUE(platform_OpenUrl("http://example.invalid/"));
+    sigaction(SIGUSR2, &oldUsr2, nullptr);
+    sigaction(SIGPIPE, &oldPipe, nullptr);
+    pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+    setenv("PATH", saved.c_str(), 1);
+
+    ASSERT_TRUE(test_WaitUntil("the opener's signal lines", [&] { return test_Exists(out); }));
+    const std::string status = test_ReadFile(out);
+    const uint64_t reserved = (uint64_t{1} << 31) | (uint64_t{1} << 32);
+    EXPECT_EQ(SignalBits(status, "SigBlk"), 0u) << status;
+    EXPECT_EQ(SignalBits(status, "SigIgn") & ~reserved, 0u) << status;
 }
 
 TEST(PlatformTest, SleepAndClock) {
