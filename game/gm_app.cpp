@@ -75,6 +75,7 @@ int c_MyApp::OnCreate() {
     game_TinyFont = game_LoadFont(String(u"fonttiny.png"));
     game_LoadCredits();
     game_LoadProgress();
+    game_KeepProgress();
     game_LoadWaterAssets();
     game_LoadActorImages();
 
@@ -135,6 +136,7 @@ int c_MyApp::OnUpdate() {
     game_UpdateMenu();
     game_UpdateShop();
     game_UpdateSplash();
+    game_KeepProgress();
 
     if (game_QuitRequested) {
         game_SaveProgress();

@@ -93,10 +93,34 @@ int32_t game_SaturatingAdd(int32_t value, int64_t amount) {
     return static_cast<int32_t>(sum);
 }
 
-void game_SaveProgress() {
+namespace {
+
+// The record as the host last kept it (every save keeps what it writes);
+// not valid before the first record of this app's run.
+bool g_keptValid = false;
+int32_t g_kept[kMembers];
+
+String RecordNow() {
     c_JsonObject *record = gc_New<c_JsonObject>()->m_new();
     for (int i = 0; i < kMembers; ++i) record->SetInt(String(Members(i).key), *Members(i).global);
-    int result = app_Game->SaveState(record->ToJson());
+    for (int i = 0; i < kMembers; ++i) g_kept[i] = *Members(i).global;
+    g_keptValid = true;
+    return record->ToJson();
+}
+
+}  // namespace
+
+void game_KeepProgress() {
+    if (g_keptValid) {
+        int same = 0;
+        for (int i = 0; i < kMembers; ++i) same += g_kept[i] == *Members(i).global;
+        if (same == kMembers) return;
+    }
+    app_Game->KeepState(RecordNow());
+}
+
+void game_SaveProgress() {
+    int result = app_Game->SaveState(RecordNow());
     if (result != 0)
         lang_Print(String(u"Velmora: could not save the progress to .zentrovastate (error ") +
                    String(result) + String(u")"));
@@ -104,6 +128,7 @@ void game_SaveProgress() {
 }
 
 void game_LoadProgress() {
+    g_keptValid = false;
     String text = app_LoadState();
     if (text.Empty()) return;
     progress_Exists = 1;

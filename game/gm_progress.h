@@ -7,6 +7,11 @@
 // Writes the record. A state file that cannot be written prints one line;
 // the game goes on.
 void game_SaveProgress();
+// Hands the host the record as it stands, when it differs from the one
+// the host last kept, for the host to write should the game have to end
+// without a word from the game (the display went away). The app keeps it
+// once it has loaded the progress and after every update.
+void game_KeepProgress();
 // Reads the record back. What cannot be read (not JSON, not an object, a
 // member that is no number) keeps its first value; the unreadable file is
 // kept beside the state file as ".zentrovastate.bad" and one line says so.

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <utility>
 
 #include "host/hx_files.h"
 #include "host/hx_game.h"
@@ -214,13 +217,34 @@ int HxGame::SaveState(String state) {
     String mapped = PathToFilePath(kStateFile);
     if (mapped.Empty()) return -1;
     std::string bytes = host_EncodeStateUnits(state);
-    const std::string file = host_ToUtf8(mapped);
+    std::string file = host_ToUtf8(mapped);
+    std::lock_guard<std::mutex> lock(stateLock);
     const int result = platform_ReplaceFile(file.c_str(), bytes.data(), bytes.size());
     // A save or a copy of the damaged file killed before its rename left
     // its temporary file behind.
     platform_RemoveStaleReplaceFiles(file.c_str());
     platform_RemoveStaleReplaceFiles((file + kDamagedCopyMark).c_str());
+    stateKept = true;
+    keptFile = std::move(file);
+    keptBytes = std::move(bytes);
     return result;
+}
+
+void HxGame::KeepState(String state) {
+    String mapped = PathToFilePath(kStateFile);
+    if (mapped.Empty()) return;
+    std::string bytes = host_EncodeStateUnits(state);
+    std::string file = host_ToUtf8(mapped);
+    std::lock_guard<std::mutex> lock(stateLock);
+    stateKept = true;
+    keptFile = std::move(file);
+    keptBytes = std::move(bytes);
+}
+
+int HxGame::SaveKeptState() {
+    std::lock_guard<std::mutex> lock(stateLock);
+    if (!stateKept) return 1;
+    return platform_ReplaceFile(keptFile.c_str(), keptBytes.data(), keptBytes.size());
 }
 
 unsigned char *HxGame::LoadData(String path, int *length) {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include "runtime/rt_array.h"
@@ -80,6 +81,14 @@ public:
     // 0 written, -1 the file could not be created, -2 it could not be
     // written whole. The old state file is replaced only on success.
     virtual int SaveState(String state);
+    // The state to write should the program have to end without the app's
+    // last word (the display went away): every save keeps what it writes,
+    // and the app keeps a newer state whenever it has one.
+    void KeepState(String state);
+    // Writes the kept state as SaveState would: 0, -1 or -2 as there, 1
+    // when none is kept. Any thread, while the main thread goes on; it
+    // touches no collected object, and a save in progress finishes first.
+    int SaveKeptState();
     // The state, or "" when there is no state file.
     virtual String LoadState();
     // The decoded text, or "" when the file cannot be opened.
@@ -127,6 +136,13 @@ protected:
     // outermost event.
     template <class F>
     void Dispatch(F call);
+
+private:
+    // Held while a state is kept or written, so that no two writes of the
+    // state file overlap, whatever thread makes them.
+    std::mutex stateLock;
+    bool stateKept = false;
+    std::string keptFile, keptBytes;
 };
 
 // The host object on GLFW and the operating system. The window, the main

@@ -2,6 +2,7 @@
 
 #include <GLFW/glfw3.h>
 
+#include <atomic>
 #include <clocale>
 #include <mutex>
 #include <cstdio>
@@ -40,6 +41,29 @@ void WakeMainLoop() {
     if (g_glfwUp) glfwPostEmptyEvent();
 }
 
+// The display went away under the program: at a logout whose display
+// ends before its signal comes, when the X server crashes, when a
+// forwarded display drops. Xlib calls this from inside the call that found
+// the loss, on its thread, and the program cannot go on: the state last
+// kept is written (without the display, GL or a collected object, after a
+// save in progress has finished), one line says so, and the process ends
+// with 1. A second thread that finds the loss meanwhile waits for the
+// first to end the process.
+[[noreturn]] void EndOnDisplayLoss() {
+    static std::atomic<bool> ending{false};
+    if (ending.exchange(true))
+        for (;;) platform_SleepMs(1000);
+    const int result = host_CurrentGame ? host_CurrentGame->SaveKeptState() : 1;
+    if (result == 0)
+        std::puts("Velmora: the display was lost; the progress is saved in .zentrovastate");
+    else if (result == 1)
+        std::puts("Velmora: the display was lost before the progress was loaded; nothing was saved");
+    else
+        std::printf("Velmora: the display was lost; the progress could not be saved to .zentrovastate (error %d)\n", result);
+    std::fflush(stdout);
+    std::_Exit(1);
+}
+
 void EndGlfw() {
     std::lock_guard<std::mutex> lock(g_glfwLock);
     g_glfwUp = false;
@@ -50,6 +74,7 @@ void EndGlfw() {
 
 void host_MainBody(int argc, char **argv, HxZentrovaGame *(*makeGame)()) {
     platform_WatchTerminationSignals(WakeMainLoop);
+    platform_OnDisplayLost(EndOnDisplayLoss);
     glfwSetErrorCallback(HxGlfwGame::OnGlfwError);
     if (!glfwInit()) {
         std::puts("glfwInit failed");

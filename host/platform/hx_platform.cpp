@@ -296,9 +296,6 @@ void platform_WatchTerminationSignals(void (*wake)()) {
 
 bool platform_TakeTerminationRequest() { return g_terminationRequested.exchange(false); }
 
-// kill with signal 0 only asks; EPERM means it exists but is not ours.
-bool platform_ProcessAlive(int pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
-
 // Removes the file if it is a regular file no writer holds: its writer
 // locks it until after the rename, and a killed writer's lock goes with it
 // at once, in whatever pid namespace or on whatever machine it ran. The

@@ -94,9 +94,6 @@ struct platform_SignalHooks {
 };
 extern platform_SignalHooks platform_WatchTerminationHooks;
 
-// Whether a process of that id exists (one of another user included).
-bool platform_ProcessAlive(int pid);
-
 // Removes what platform_ReplaceFile leaves of `path` when its process dies
 // between writing the temporary file and the rename: the regular files in
 // the target's folder named the target's name + ".tmp" + a process id as
@@ -105,3 +102,13 @@ bool platform_ProcessAlive(int pid);
 // lock does, and a killed writer's lock is gone with it. Nothing else is
 // touched. Returns how many files were removed.
 int platform_RemoveStaleReplaceFiles(const char *path);
+
+// From now on, a lost connection to the X display (the server ended or
+// crashed, a forwarded display dropped) calls `handler` instead of Xlib's
+// default, which prints a line on stderr and exits. Xlib calls it from
+// inside whichever of its calls found the loss, on that call's thread (the
+// event poll, the buffer swap, the GL driver), holding the display's lock,
+// and ends the process as soon as it returns: the handler must touch
+// neither the display nor GL and must end the process itself. Null puts
+// Xlib's default back. Any thread; one handler for the whole process.
+void platform_OnDisplayLost(void (*handler)());

@@ -1,8 +1,9 @@
 // The real velmora under a private X server: it keeps the player's
 // progress however it ends, closed by the window's button, closed while
-// unfocused, or asked to end by a signal, and it starts with a state file
-// it cannot read. Closed by the button or a signal it prints nothing, on a
-// machine with sound; without it, only that it has no sound.
+// unfocused, asked to end by a signal, or when its display goes away while
+// it is suspended, and it starts with a state file it cannot read. Closed
+// by the button or a signal it prints nothing, on a machine with sound;
+// without it, only that it has no sound.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,6 +29,25 @@ protected:
     Window StartGame(Child &game, const std::vector<std::string> &env = {}) {
         game.Start(Folder() + "/velmora", env, dir.Path());
         return FindWindow("Velmora");
+    }
+    // Gives the game's window the focus and takes it away, so that the game
+    // suspends and saves (the state file appears). The game suspends only
+    // after it has seen the focus; on a busy machine it may miss a short
+    // one, so the round is repeated until it saved.
+    ::testing::AssertionResult SuspendAndSave(Window w) {
+        Window decoy = MakeDecoy();
+        int hold = 50;
+        return test_WaitUntil(
+            "the game to see the focus, lose it and save",
+            [&] {
+                Focus(w);
+                if (!test_WaitUntil("the focus", [&] { return FocusedWindow() == w; }, std::chrono::seconds(2)))
+                    return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(hold = std::min(hold * 2, 1600)));
+                Focus(decoy);
+                return bool(test_WaitUntil("the save", [&] { return StateExists(); }, std::chrono::seconds(2)));
+            },
+            test_WaitDeadline, std::chrono::milliseconds(0));
     }
     // The window is gone before the next game opens its own.
     ::testing::AssertionResult WindowGone() {
@@ -87,23 +107,27 @@ TEST_F(VelmoraTest, ClosedWhileUnfocusedStillSaves) {
     Child game;
     Window w = StartGame(game);
     ASSERT_NE(w, 0u);
-    Window decoy = MakeDecoy();
-    // The game suspends only after it has seen the focus; on a busy machine
-    // it may miss a short one, so the round is repeated until it saved.
-    int hold = 50;
-    ASSERT_TRUE(test_WaitUntil(
-        "the game to see the focus, lose it and save",
-        [&] {
-            Focus(w);
-            if (!test_WaitUntil("the focus", [&] { return FocusedWindow() == w; }, std::chrono::seconds(2))) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(hold = std::min(hold * 2, 1600)));
-            Focus(decoy);
-            return bool(test_WaitUntil("the save", [&] { return StateExists(); }, std::chrono::seconds(2)));
-        },
-        test_WaitDeadline, std::chrono::milliseconds(0)));
+    ASSERT_TRUE(SuspendAndSave(w));
     std::remove(dir.Join(".zentrovastate").c_str());
     SendDeleteWindow(w);
     EXPECT_EQ(game.Wait(), 0);
+    EXPECT_EQ(State(), kInitial);
+}
+
+// The X server ends while the game is suspended, waiting for events: the
+// progress is written again (the file the suspend wrote is gone), one line
+// says so, and the game ends with 1.
+using VelmoraDisplayLossTest = OnOwnServer<VelmoraTest>;
+TEST_F(VelmoraDisplayLossTest, TheDisplayEndsWhileTheGameIsSuspended) {
+    Child game;
+    Window w = StartGame(game);
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(SuspendAndSave(w));
+    std::remove(dir.Join(".zentrovastate").c_str());
+    EndServer();
+    EXPECT_EQ(game.Wait(), 1);
+    EXPECT_EQ(ReadFile(game.out), "Velmora: the display was lost; the progress is saved in .zentrovastate\n");
+    EXPECT_EQ(ReadFile(game.err), "");
     EXPECT_EQ(State(), kInitial);
 }
 

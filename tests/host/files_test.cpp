@@ -669,4 +669,46 @@ TEST_F(FilesTest, UndecodableImage) {
     EXPECT_EQ(out, "");
 }
 
+// The state kept for an end without the app's last word (the display
+// went away): the newest state the app gave, kept or saved. From another
+// thread it is written only once a save in progress has renamed its file,
+// so that save is neither lost nor written over half-done.
+std::atomic<int> g_pausedSaves{0};
+std::atomic<bool> g_resumeSave{false};
+
+TEST_F(FilesTest, TheKeptStateWaitsForASaveInProgress) {
+    HxZentrovaGame game;
+    EXPECT_EQ(game.SaveKeptState(), 1);
+    EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{});
+    game.KeepState(String(u"kept"));
+    EXPECT_EQ(test_ReadFile(dir.Join(".zentrovastate")), "") << "keeping writes nothing";
+    EXPECT_EQ(game.SaveKeptState(), 0);
+    EXPECT_EQ(test_ReadFile(dir.Join(".zentrovastate")), "kept");
+    ASSERT_EQ(game.SaveState(String(u"saved")), 0);
+    std::remove(dir.Join(".zentrovastate").c_str());
+    EXPECT_EQ(game.SaveKeptState(), 0);
+    EXPECT_EQ(test_ReadFile(dir.Join(".zentrovastate")), "saved");
+
+    // A save held just before its rename.
+    platform_ReplaceFileHooks.beforeRename = [](const char *) {
+        if (g_pausedSaves++ != 0) return;
+        while (!g_resumeSave) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    std::thread saver([&] { EXPECT_EQ(game.SaveState(String(u"newest")), 0); });
+    ASSERT_TRUE(test_WaitUntil("the save to pause", [] { return g_pausedSaves == 1; }));
+    std::atomic<int> lossResult{99};
+    std::thread loss([&] { lossResult = game.SaveKeptState(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(lossResult, 99) << "written while a save was in progress";
+    EXPECT_EQ(test_ReadFile(dir.Join(".zentrovastate")), "saved");
+    g_resumeSave = true;
+    saver.join();
+    loss.join();
+    platform_ReplaceFileHooks = platform_FileHooks();
+    EXPECT_EQ(lossResult, 0);
+    EXPECT_EQ(g_pausedSaves, 2);
+    EXPECT_EQ(test_ReadFile(dir.Join(".zentrovastate")), "newest");
+    EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{".zentrovastate"});
+}
+
 }  // namespace

@@ -240,4 +240,84 @@ protected:
     }
 };
 
+// An X server of the test's own (the one scripts/with-xvfb gives the test
+// program must outlive the test): the display it chose, and its end at
+// the test's word, as a logout or a crash would end it under a program.
+struct XServer {
+    pid_t pid = -1;
+    std::string display;
+
+    XServer() = default;
+    XServer(const XServer &) = delete;
+    XServer &operator=(const XServer &) = delete;
+
+    // Starts it and waits until it takes connections; false when it could
+    // not start.
+    bool Start() {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        pid = fork();
+        if (pid < 0) return false;
+        if (pid == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                   "-noreset", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        // The server writes its display's number once it takes connections,
+        // and the pipe ends without one when it fails.
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (number.empty()) {
+            End();
+            return false;
+        }
+        display = ":" + number;
+        return true;
+    }
+    // Ends it and waits for it to be gone.
+    void End() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    ~XServer() { End(); }
+};
+
+// `Fixture` on an X server of the test's own, which the test may end under
+// the program it drives (EndServer closes the test's own connection first).
+template <class Fixture>
+class OnOwnServer : public Fixture {
+protected:
+    XServer server;
+    std::string oldDisplay;
+    bool hadDisplay = false;
+
+    void SetUp() override {
+        ASSERT_TRUE(server.Start()) << "Xvfb did not start";
+        if (const char *d = std::getenv("DISPLAY")) hadDisplay = true, oldDisplay = d;
+        setenv("DISPLAY", server.display.c_str(), 1);
+        Fixture::SetUp();
+    }
+    void TearDown() override {
+        Fixture::TearDown();
+        server.End();
+        if (hadDisplay)
+            setenv("DISPLAY", oldDisplay.c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+    }
+    void EndServer() {
+        if (this->dpy) XCloseDisplay(this->dpy);
+        this->dpy = nullptr;
+        server.End();
+    }
+};
+
 }  // namespace test_x
