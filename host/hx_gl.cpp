@@ -123,6 +123,10 @@ void GetActive(Fn fn, GLuint program, GLuint index, Array<int> size, Array<int> 
 // Bytes of one element of a pixel type and how many elements make a pixel
 // of a format (a packed type is one element per pixel); 0 for what this
 // file does not know.
+// Colour indices (GL_COLOR_INDEX) and GL_BITMAP, which compatibility
+// contexts take, are left out on purpose: Mesa (22.3) reads past its own
+// blocks on colour indices with skipped pixels and on bitmaps, and never
+// returns from a stencil-index bitmap.
 int ElementBytes(GLenum type) {
     switch (type) {
     case GL_UNSIGNED_BYTE:
@@ -176,22 +180,52 @@ int FormatElements(GLenum format) {
     case GL_LUMINANCE:
     case GL_DEPTH_COMPONENT:
     case GL_STENCIL_INDEX:
-    case GL_RED_INTEGER: return 1;
+    case GL_RED_INTEGER:
+    case GL_GREEN_INTEGER:
+    case GL_BLUE_INTEGER:
+    case GL_ALPHA_INTEGER:
+    case GL_LUMINANCE_INTEGER_EXT: return 1;
     case GL_RG:
     case GL_LUMINANCE_ALPHA:
     case GL_DEPTH_STENCIL:
-    case GL_RG_INTEGER: return 2;
+    case GL_RG_INTEGER:
+    case GL_LUMINANCE_ALPHA_INTEGER_EXT: return 2;
     case GL_RGB:
     case GL_BGR:
     case GL_RGB_INTEGER:
     case GL_BGR_INTEGER: return 3;
     case GL_RGBA:
     case GL_BGRA:
+    case GL_ABGR_EXT:
     case GL_RGBA_INTEGER:
     case GL_BGRA_INTEGER: return 4;
     default: return 0;
     }
 }
+
+// 64-bit arithmetic that remembers an overflow: once a step overflows, the
+// value means nothing and `ok` stays false.
+struct Checked {
+    int64_t value = 0;
+    bool ok = true;
+
+    Checked operator+(Checked b) const {
+        Checked r;
+        r.ok = ok && b.ok && !__builtin_add_overflow(value, b.value, &r.value);
+        return r;
+    }
+    Checked operator*(Checked b) const {
+        Checked r;
+        r.ok = ok && b.ok && !__builtin_mul_overflow(value, b.value, &r.value);
+        return r;
+    }
+    // Rounded up to a multiple of `unit` (at least 1).
+    Checked RoundedUp(int64_t unit) const {
+        Checked r = *this + Checked{unit - 1};
+        r.value = r.value / unit * unit;
+        return r;
+    }
+};
 
 // The bytes of client memory that a transfer of a width x height rectangle
 // reaches from its start, laid out as GL lays it out with the current
@@ -199,22 +233,30 @@ int FormatElements(GLenum format) {
 // texture uploads): rows of the row length (the width when 0), each
 // padded to the alignment unless its elements are at least that large,
 // after the skipped rows and pixels; the last row ends at its last pixel.
-// 0 for an empty rectangle, -1 for a format or type not known here.
+// 0 for an empty rectangle; -1 for a format or type not known here, a
+// negative size or store value (GL takes neither), and a size that does
+// not fit in a buffer's length.
 int64_t PixelBytes(bool pack, GLsizei width, GLsizei height, GLenum format, GLenum type) {
     const int64_t size = ElementBytes(type);
     const int64_t elements = IsPackedType(type) ? 1 : FormatElements(format);
     if (size == 0 || elements == 0) return -1;
-    if (width <= 0 || height <= 0) return 0;
+    if (width < 0 || height < 0) return -1;
+    if (width == 0 || height == 0) return 0;
     GLint alignment = 4, rowLength = 0, skipRows = 0, skipPixels = 0;
     glGetIntegerv(pack ? GL_PACK_ALIGNMENT : GL_UNPACK_ALIGNMENT, &alignment);
     glGetIntegerv(pack ? GL_PACK_ROW_LENGTH : GL_UNPACK_ROW_LENGTH, &rowLength);
     glGetIntegerv(pack ? GL_PACK_SKIP_ROWS : GL_UNPACK_SKIP_ROWS, &skipRows);
     glGetIntegerv(pack ? GL_PACK_SKIP_PIXELS : GL_UNPACK_SKIP_PIXELS, &skipPixels);
+    if (rowLength < 0 || skipRows < 0 || skipPixels < 0) return -1;
     const int64_t a = alignment > 0 ? alignment : 1;
-    const int64_t pixel = size * elements;
-    const int64_t row = (rowLength > 0 ? rowLength : width) * pixel;
-    const int64_t stride = size >= a ? row : (row + a - 1) / a * a;
-    return (static_cast<int64_t>(skipRows) + height - 1) * stride + (static_cast<int64_t>(skipPixels) + width) * pixel;
+    const Checked pixels{rowLength > 0 ? rowLength : width};
+    const Checked pixel = Checked{size} * Checked{elements};
+    const Checked row = pixels * pixel;
+    const Checked stride = size >= a ? row : row.RoundedUp(a);  // from a row's start to the next's
+    const Checked last = (Checked{skipPixels} + Checked{width}) * pixel;
+    const Checked bytes = (Checked{skipRows} + Checked{height} + Checked{-1}) * stride + last;
+    if (!bytes.ok || bytes.value > INT32_MAX) return -1;
+    return bytes.value;
 }
 
 int IndexBytes(GLenum type) {

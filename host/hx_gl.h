@@ -217,8 +217,9 @@ void gl_MarkGlobals();
 // The three pixel transfers also do nothing when the block, from the
 // offset on, is shorter than the rectangle as GL lays it out with the
 // current pixel-store state (row length, skipped rows and pixels, rows
-// padded to the alignment), or when the format or type is one they do not
-// know the size of.
+// padded to the alignment), and when that size, computed without overflow,
+// does not fit in a buffer's length; also for a format or type they do not
+// know the size of and for a negative width or height.
 // A null buffer passes no data (GL allocates only).
 void gl_TexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height, GLint border,
                    GLenum format, GLenum type, c_DataBuffer *data);

@@ -554,16 +554,18 @@ TEST_F(GlTest, TexturePixelsGoInAndOutAtBufferOffsets) {
 }
 
 // Pixel transfers refuse a buffer too short, from the offset on, for the
-// rectangle as GL lays out its rows (padded to the pixel-store alignment);
-// one that holds it exactly serves.
+// rectangle as GL lays it out with the pixel-store state (rows padded to the
+// alignment, the row length, skipped rows and pixels), and a rectangle whose
+// size does not fit in 64 bits at all; one that holds it exactly serves.
+// Integer formats go to and come from an integer texture.
 TEST_F(GlTest, PixelTransfersRefuseBuffersShorterThanTheirRectangle) {
     const GLuint tex = gl_CreateTexture();
     glBindTexture(GL_TEXTURE_2D, tex);
     std::vector<unsigned char> start(4 * 4 * 4);
     for (size_t i = 0; i < start.size(); ++i) start[i] = static_cast<unsigned char>(i + 1);
-    auto texels = [] {
+    auto texels = [](bool integer) {
         std::vector<unsigned char> got(4 * 4 * 4);
-        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, got.data());
+        glGetTexImage(GL_TEXTURE_2D, 0, integer ? GL_RGBA_INTEGER : GL_RGBA, GL_UNSIGNED_BYTE, got.data());
         return got;
     };
     auto level = [](GLenum parameter) {
@@ -571,41 +573,89 @@ TEST_F(GlTest, PixelTransfersRefuseBuffersShorterThanTheirRectangle) {
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, parameter, &v);
         return v;
     };
+    struct Store {
+        int alignment, rowLength, skipRows, skipPixels;
+    };
+    auto setStore = [](const Store &s) {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, s.alignment);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, s.rowLength);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, s.skipRows);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, s.skipPixels);
+        glPixelStorei(GL_PACK_ALIGNMENT, s.alignment);
+        glPixelStorei(GL_PACK_ROW_LENGTH, s.rowLength);
+        glPixelStorei(GL_PACK_SKIP_ROWS, s.skipRows);
+        glPixelStorei(GL_PACK_SKIP_PIXELS, s.skipPixels);
+    };
+    const Store tight4{4, 0, 0, 0}, tight1{1, 0, 0, 0};
     const struct Case {
         const char *what;
         int width, height;
-        GLenum format;
-        int alignment, length, offset;
+        GLenum format, type;
+        Store store;
+        int length, offset;
         bool served;
     } cases[] = {
-        {"2 x 2 RGBA in 16 bytes", 2, 2, GL_RGBA, 4, 16, 0, true},
-        {"2 x 2 RGBA, 12 bytes after the offset", 2, 2, GL_RGBA, 4, 16, 4, false},
-        {"2 x 2 RGBA, 16 bytes after the offset", 2, 2, GL_RGBA, 4, 20, 4, true},
-        {"1 x 2 RGB, rows padded to 4 bytes", 1, 2, GL_RGB, 4, 6, 0, false},
-        {"1 x 2 RGB, padded rows in 7 bytes", 1, 2, GL_RGB, 4, 7, 0, true},
-        {"1 x 2 RGB, rows packed tight", 1, 2, GL_RGB, 1, 6, 0, true},
-        {"3 x 1 RGB, the last row unpadded", 3, 1, GL_RGB, 4, 9, 0, true},
+        {"2 x 2 RGBA in 16 bytes", 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, tight4, 16, 0, true},
+        {"2 x 2 RGBA, 12 bytes after the offset", 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, tight4, 16, 4, false},
+        {"2 x 2 RGBA, 16 bytes after the offset", 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, tight4, 20, 4, true},
+        {"1 x 2 RGB, rows padded to 4 bytes", 1, 2, GL_RGB, GL_UNSIGNED_BYTE, tight4, 6, 0, false},
+        {"1 x 2 RGB, padded rows in 7 bytes", 1, 2, GL_RGB, GL_UNSIGNED_BYTE, tight4, 7, 0, true},
+        {"1 x 2 RGB, rows packed tight", 1, 2, GL_RGB, GL_UNSIGNED_BYTE, tight1, 6, 0, true},
+        {"3 x 1 RGB, the last row unpadded", 3, 1, GL_RGB, GL_UNSIGNED_BYTE, tight4, 9, 0, true},
+        {"2 x 2 RGBA in rows of 3 after a row and a pixel, in 36 bytes", 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, {4, 3, 1, 1},
+         36, 0, true},
+        {"2 x 2 RGBA in rows of 3 after a row and a pixel, in 35 bytes", 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, {4, 3, 1, 1},
+         35, 0, false},
+        {"1 x 1 RGBA after INT32_MAX skipped rows", 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, {4, 0, INT32_MAX, 0}, 16, 0,
+         false},
+        // 2^31 rows of 2^33 bytes: 2^64, nothing left of it in 64 bits.
+        {"1 x 2 RGBA float in rows of 2^29 pixels after INT32_MAX rows", 1, 2, GL_RGBA, GL_FLOAT,
+         {4, 1 << 29, INT32_MAX, 0}, 16, 0, false},
+        // (2^30 - 1) rows of 2^33 bytes, then 2^29 pixels of 16: 2^63.
+        {"the skipped rows and pixels reaching 2^63", 1, 1, GL_RGBA, GL_FLOAT, {4, 1 << 29, (1 << 30) - 1, 1 << 29},
+         16, 0, false},
+        {"2 x 2 GREEN_INTEGER, padded rows in 6 bytes", 2, 2, GL_GREEN_INTEGER, GL_UNSIGNED_BYTE, tight4, 6, 0, true},
+        {"2 x 2 BLUE_INTEGER, padded rows in 6 bytes", 2, 2, GL_BLUE_INTEGER, GL_UNSIGNED_BYTE, tight4, 6, 0, true},
+        {"2 x 2 ALPHA_INTEGER, padded rows in 6 bytes", 2, 2, GL_ALPHA_INTEGER, GL_UNSIGNED_BYTE, tight4, 6, 0, true},
+        {"2 x 2 ALPHA_INTEGER in 5 bytes", 2, 2, GL_ALPHA_INTEGER, GL_UNSIGNED_BYTE, tight4, 5, 0, false},
+        {"2 x 2 LUMINANCE_INTEGER, padded rows in 6 bytes", 2, 2, GL_LUMINANCE_INTEGER_EXT, GL_UNSIGNED_BYTE, tight4, 6,
+         0, true},
+        {"3 x 1 LUMINANCE_ALPHA_INTEGER in 6 bytes", 3, 1, GL_LUMINANCE_ALPHA_INTEGER_EXT, GL_UNSIGNED_BYTE, tight4, 6,
+         0, true},
+        {"1 x 1 ABGR in 4 bytes", 1, 1, GL_ABGR_EXT, GL_UNSIGNED_BYTE, tight4, 4, 0, true},
     };
     auto buffer = [](const Case &c, unsigned char fill) {
         return Bytes(std::vector<unsigned char>(static_cast<size_t>(c.length), fill));
     };
+    while (glGetError() != GL_NO_ERROR) {
+    }
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, c.alignment);
-        glPixelStorei(GL_PACK_ALIGNMENT, c.alignment);
+        const bool integer = c.format == GL_GREEN_INTEGER || c.format == GL_BLUE_INTEGER ||
+                             c.format == GL_ALPHA_INTEGER || c.format == GL_LUMINANCE_INTEGER_EXT ||
+                             c.format == GL_LUMINANCE_ALPHA_INTEGER_EXT;
+        const GLint internalFormat = integer ? GL_RGBA8UI : GL_RGBA;
+        auto restart = [&] {
+            setStore(tight4);
+            glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, 4, 4, 0, integer ? GL_RGBA_INTEGER : GL_RGBA,
+                         GL_UNSIGNED_BYTE, start.data());
+            ASSERT_EQ(texels(integer), start);
+            setStore(c.store);
+        };
 
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, start.data());
-        gl_TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, c.width, c.height, c.format, GL_UNSIGNED_BYTE, buffer(c, 0xC0),
-                         c.offset);
-        EXPECT_EQ(texels() != start, c.served) << "gl_TexSubImage2D";
+        ASSERT_NO_FATAL_FAILURE(restart());
+        gl_TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, c.width, c.height, c.format, c.type, buffer(c, 0xC0), c.offset);
+        setStore(tight4);
+        EXPECT_EQ(texels(integer) != start, c.served) << "gl_TexSubImage2D";
 
         // Reading back into a buffer: nothing of it is written when refused.
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, start.data());
+        ASSERT_NO_FATAL_FAILURE(restart());
         const GLuint fb = gl_CreateFramebuffer();
         gl_PushFramebuffer(fb);
         gl_EntryPoints.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+        ASSERT_EQ(gl_EntryPoints.glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
         c_DataBuffer *out = buffer(c, 0xEE);
-        gl_ReadPixels(0, 0, c.width, c.height, c.format, GL_UNSIGNED_BYTE, out, c.offset);
+        gl_ReadPixels(0, 0, c.width, c.height, c.format, c.type, out, c.offset);
         EXPECT_EQ(Contents(out) != std::vector<unsigned char>(static_cast<size_t>(c.length), 0xEE), c.served)
             << "gl_ReadPixels";
         gl_PopFramebuffer();
@@ -613,19 +663,19 @@ TEST_F(GlTest, PixelTransfersRefuseBuffersShorterThanTheirRectangle) {
 
         // A new image takes no offset: only the cases from the block's start.
         if (c.offset == 0) {
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, start.data());
-            gl_TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, c.width, c.height, 0, c.format, GL_UNSIGNED_BYTE, buffer(c, 0xC0));
+            ASSERT_NO_FATAL_FAILURE(restart());
+            gl_TexImage2D(GL_TEXTURE_2D, 0, internalFormat, c.width, c.height, 0, c.format, c.type, buffer(c, 0xC0));
             EXPECT_EQ(level(GL_TEXTURE_WIDTH) == c.width && level(GL_TEXTURE_HEIGHT) == c.height, c.served)
                 << "gl_TexImage2D";
         }
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
     // A whole 4 x 4 image from 16 bytes: far too short for either upload.
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    setStore(tight4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, start.data());
     c_DataBuffer *sixteen = Bytes(std::vector<unsigned char>(16, 0xC0));
     gl_TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, sixteen, 0);
-    EXPECT_EQ(texels(), start);
+    EXPECT_EQ(texels(false), start);
     gl_TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, sixteen);
     EXPECT_EQ(level(GL_TEXTURE_WIDTH), 4);
     glBindTexture(GL_TEXTURE_2D, 0);
