@@ -8,9 +8,37 @@
 
 #include "host/hx_game.h"
 
-unsigned char *host_DecodeImage(FILE *f, int *width, int *height, int *channels) {
+namespace {
+
+uint32_t Be32(const unsigned char *p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+
+// Whether the bytes are a PNG (the reader takes them for one by the
+// signature alone) with a chunk, up to the IEND that ends the reader's
+// walk, whose length, type, data and CRC reach past the end. The reader
+// would allocate such a length before it finds the data missing, and skip
+// such a chunk into bytes that are not there. A header cut short claims
+// nothing; the reader fails on it by itself.
+bool PngChunkPastTheEnd(const unsigned char *bytes, size_t length) {
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (length < 8 || std::memcmp(bytes, kSignature, 8) != 0) return false;
+    for (size_t at = 8; length - at >= 8;) {
+        const uint32_t data = Be32(bytes + at);
+        if (std::memcmp(bytes + at + 4, "IEND", 4) == 0) return false;  // its length is not read
+        if (data > length - at - 8 || length - at - 8 - data < 4) return true;
+        at += 12 + size_t{data};
+    }
+    return false;
+}
+
+}  // namespace
+
+unsigned char *host_DecodeImage(const unsigned char *bytes, int length, int *width, int *height, int *channels) {
+    host_ResetImageDecoderPeak();
+    if (!bytes || length <= 0 || PngChunkPastTheEnd(bytes, static_cast<size_t>(length))) return nullptr;
     int w = 0, h = 0, d = 0;
-    unsigned char *pixels = stbi_load_from_file(f, &w, &h, &d, 0);
+    unsigned char *pixels = stbi_load_from_memory(bytes, length, &w, &h, &d, 0);
     if (!pixels) return nullptr;
     if (w <= 0 || h <= 0 || d < 1 || d > 4 || static_cast<int64_t>(w) * h * d > INT32_MAX) {
         stbi_image_free(pixels);
