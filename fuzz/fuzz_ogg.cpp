@@ -1,9 +1,8 @@
-// Decodes arbitrary bytes as an Ogg Vorbis file, the way the host loads
-// sounds, and checks the result's shape: 16-bit samples, at least one
+// Decodes arbitrary bytes as an Ogg Vorbis file's, through the very entry
+// the host's sound loader calls on a file's bytes, and checks the result's shape: 16-bit samples, at least one
 // channel, a block that holds every frame, and nothing written on failure.
 // The seeds are encoded by oggenc when scripts/test runs.
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -54,12 +53,9 @@ bool ClaimsTooMuch(const uint8_t *data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (size == 0 || ClaimsTooMuch(data, size)) return 0;
-    FILE *f = fmemopen(const_cast<uint8_t *>(data), size, "rb");
-    if (!f) return 0;
+    if (size == 0 || size > static_cast<size_t>(INT32_MAX) || ClaimsTooMuch(data, size)) return 0;
     int length = -1, channels = -1, format = -1, hertz = -1;
-    void *samples = audio_LoadOgg(f, &length, &channels, &format, &hertz);
-    std::fclose(f);
+    void *samples = audio_DecodeOgg(data, static_cast<int>(size), &length, &channels, &format, &hertz);
     if (!samples) {
         if (length != -1 || channels != -1 || format != -1 || hertz != -1) std::abort();
         return 0;

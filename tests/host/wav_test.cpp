@@ -195,8 +195,9 @@ protected:
     String Path(const std::string &name) { return host_FromUtf8(dir.Join(name)); }
 
     // Encodes a 16-bit stereo sine WAV of `frames` frames at `rate` to Ogg
-    // with oggenc; returns the Ogg file's path ("" when oggenc failed).
-    std::string MakeOgg(int frames, int rate) {
+    // with oggenc and its further `options`; returns the Ogg file's path (""
+    // when oggenc failed).
+    std::string MakeOgg(int frames, int rate, const std::string &options = "") {
         std::string pcm;
         for (int i = 0; i < frames; ++i) {
             const int v = static_cast<int>(std::lround(12000.0 * std::sin(i * 2.0 * M_PI * 440.0 / rate)));
@@ -204,7 +205,7 @@ protected:
         }
         dir.Write("in.wav", Riff(Fmt(1, 2, static_cast<uint32_t>(rate), 16) + Chunk("data", pcm)));
         const std::string out = dir.Join("out.ogg");
-        const std::string cmd = "oggenc -Q -o '" + out + "' '" + dir.Join("in.wav") + "'";
+        const std::string cmd = "oggenc -Q " + options + " -o '" + out + "' '" + dir.Join("in.wav") + "'";
         if (std::system(cmd.c_str()) != 0) return "";
         return out;
     }
