@@ -39,7 +39,10 @@ void *audio_DecodeOgg(const unsigned char *bytes, int size, int *length, int *ch
 void *audio_LoadOgg(FILE *f, int *length, int *channels, int *format, int *hertz);
 
 // stb_vorbis_open_memory on the bytes (which must outlive the decoder),
-// without the blocks that the decoder would lose when the open fails.
+// without the blocks that the decoder would lose when the open fails. Null,
+// before the decoder runs, for a stream whose comment header states a
+// vendor length, comment count or comment length beyond the whole input,
+// which the decoder would allocate.
 struct stb_vorbis;
 stb_vorbis *audio_OpenVorbis(const unsigned char *bytes, int size, int *error);
 // The most bytes stb_vorbis held or asked for at once since the last

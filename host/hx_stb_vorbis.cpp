@@ -15,6 +15,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 #include "host/hx_sound.h"
 
 namespace {
@@ -102,6 +106,100 @@ void *TrackedRealloc(void *p, size_t n) {
     return moved ? moved + 1 : nullptr;
 }
 
+// The comment header's claims, read the way the decoder reads them from
+// memory: the first page holds the 30-byte identification header alone,
+// the comment packet begins the second page and runs on through its
+// segments and through continued pages; a byte past the end of the data
+// reads as 0, one past the end of the packet as -1. The decoder allocates
+// the vendor string, the comment list and each comment at the length it
+// reads, before it reads their bytes one by one, so a length beyond the
+// whole file asks for up to gigabytes that no byte of the file backs.
+class CommentClaims {
+public:
+    CommentClaims(const unsigned char *bytes, size_t size) : bytes_(bytes), size_(size) {}
+
+    // True when a length in the comment header exceeds the file: the
+    // vendor's or a comment's, or a count of comments that the file could
+    // not hold 4 bytes each of. A file the decoder refuses anyway on its
+    // first two headers claims nothing here.
+    bool TooLarge() {
+        if (size_ < 58 || std::memcmp(bytes_, "OggS", 4) != 0 || bytes_[26] != 1 || bytes_[27] != 30) return false;
+        segments_[0] = 30;  // the decoder keeps the first page's table
+        at_ = 58;
+        if (!StartPage() || !NextSegment() || Get8Packet() != 3) return false;
+        static const char kVorbis[6] = {'v', 'o', 'r', 'b', 'i', 's'};
+        for (char c : kVorbis)
+            if (Get8Packet() != static_cast<unsigned char>(c)) return false;
+        const uint32_t vendor = Get32Packet();
+        if (vendor > size_) return true;
+        for (uint32_t i = 0; i < vendor; ++i) Get8Packet();
+        const uint32_t count = Get32Packet();
+        if (static_cast<int32_t>(count) <= 0) return false;  // no list is made
+        if (count > size_ / 4) return true;
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t length = Get32Packet();
+            if (length > size_) return true;
+            for (uint32_t j = 0; j < length; ++j) Get8Packet();
+        }
+        return false;
+    }
+
+private:
+    int Get8() { return at_ < size_ ? bytes_[at_++] : 0; }
+
+    bool StartPage() {
+        if (Get8() != 'O' || Get8() != 'g' || Get8() != 'g' || Get8() != 'S' || Get8() != 0) return false;
+        flag_ = Get8();
+        for (int i = 0; i < 20; ++i) Get8();  // granule, serial, sequence, CRC
+        segmentCount_ = Get8();
+        if (static_cast<size_t>(segmentCount_) > size_ - std::min(at_, size_)) return false;
+        std::memcpy(segments_, bytes_ + at_, static_cast<size_t>(segmentCount_));
+        at_ += static_cast<size_t>(segmentCount_);
+        nextSeg_ = 0;
+        return true;
+    }
+
+    int NextSegment() {
+        if (lastSeg_) return 0;
+        if (nextSeg_ == -1) {
+            if (!StartPage()) {
+                lastSeg_ = true;
+                return 0;
+            }
+            if (!(flag_ & 1)) return 0;  // not a continued page: one -1, then its segments
+        }
+        const int length = segments_[nextSeg_++];
+        if (length < 255) lastSeg_ = true;
+        if (nextSeg_ >= segmentCount_) nextSeg_ = -1;
+        bytesInSeg_ = length;
+        return length;
+    }
+
+    int Get8Packet() {
+        if (!bytesInSeg_ && (lastSeg_ || !NextSegment())) return -1;
+        --bytesInSeg_;
+        return Get8();
+    }
+
+    uint32_t Get32Packet() {
+        uint32_t x = static_cast<uint32_t>(Get8Packet());
+        x += static_cast<uint32_t>(Get8Packet()) << 8;
+        x += static_cast<uint32_t>(Get8Packet()) << 16;
+        x += static_cast<uint32_t>(Get8Packet()) << 24;
+        return x;
+    }
+
+    const unsigned char *bytes_;
+    size_t size_;
+    size_t at_ = 0;
+    unsigned char segments_[255] = {};
+    int segmentCount_ = 1;
+    int nextSeg_ = 0;
+    int flag_ = 0;
+    int bytesInSeg_ = 0;
+    bool lastSeg_ = false;
+};
+
 }  // namespace
 
 #define malloc(n) TrackedMalloc(n)
@@ -116,6 +214,10 @@ size_t audio_VorbisPeakBytes() { return g_peak; }
 
 stb_vorbis *audio_OpenVorbis(const unsigned char *bytes, int size, int *error) {
     g_held = g_peak = 0;
+    if (bytes && size > 0 && CommentClaims(bytes, static_cast<size_t>(size)).TooLarge()) {
+        if (error) *error = VORBIS_invalid_setup;
+        return nullptr;
+    }
     Tracked head;
     head.prev = head.next = &head;
     g_open = &head;
