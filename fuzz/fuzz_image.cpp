@@ -1,8 +1,6 @@
 // Decodes arbitrary bytes as an image file's, through the very entry the
 // host's image loader calls on a file's bytes, and expands the pixels to
 // RGBA; checks the expansion pixel by pixel.
-#include <stb/stb_image.h>
-
 #include <cstdint>
 #include <cstdlib>
 
@@ -21,7 +19,7 @@ constexpr int64_t kMaxPixels = int64_t{1} << 16;
 
 bool ManyPixels(const uint8_t *data, size_t size) {
     int w = 0, h = 0, c = 0;
-    return stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &c) && static_cast<int64_t>(w) * h > kMaxPixels;
+    return host_ImageInfo(data, static_cast<int>(size), &w, &h, &c) && static_cast<int64_t>(w) * h > kMaxPixels;
 }
 
 }  // namespace

@@ -32,11 +32,139 @@ bool PngChunkPastTheEnd(const unsigned char *bytes, size_t length) {
     return false;
 }
 
+// The decoder reads a JPEG's bytes one at a time; past the end it reads 0.
+class JpegReader {
+public:
+    static constexpr int kNoMarker = 0xFF;
+
+    JpegReader(const unsigned char *bytes, size_t length) : bytes_(bytes), length_(length) {}
+
+    bool AtEnd() const { return at_ >= length_; }
+    int Get8() { return at_ < length_ ? bytes_[at_++] : 0; }
+    int Get16() {
+        const int high = Get8();
+        return (high << 8) | Get8();
+    }
+    void Skip(int n) { at_ = n > 0 && static_cast<size_t>(n) < length_ - at_ ? at_ + static_cast<size_t>(n) : length_; }
+    // A marker is 0xFF, any further 0xFF (fill) and its code; any other
+    // byte is no marker.
+    int Marker() {
+        if (pending_ != kNoMarker) {
+            const int m = pending_;
+            pending_ = kNoMarker;
+            return m;
+        }
+        int x = Get8();
+        if (x != 0xFF) return kNoMarker;
+        while (x == 0xFF) x = Get8();
+        return x;
+    }
+    // Entropy-coded data runs to the first marker that is neither a
+    // stuffed 0 nor a restart; false when the bytes end first.
+    bool SkipEntropyCodedData() {
+        while (!AtEnd()) {
+            if (Get8() != 0xFF) continue;
+            int c = Get8();
+            while (c == 0xFF) c = Get8();
+            if (c != 0 && !(c >= 0xD0 && c <= 0xD7)) {
+                pending_ = c;
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    const unsigned char *bytes_;
+    size_t length_;
+    size_t at_ = 0;
+    int pending_ = kNoMarker;
+};
+
+// Whether the bytes are a JPEG (0xFF 0xD8: the reader tries that format
+// first) one of whose Huffman tables, where the reader meets them, counts
+// more than 256 codes. The reader writes the lengths and values of all the
+// counted codes into arrays of 256, past their ends. Its walk is followed:
+// each segment is stepped over by its length (the reader consumes exactly
+// that much of every segment it accepts), entropy-coded data up to the next
+// marker, and up to the first frame stray bytes between segments; where the
+// reader would fail anyway the walk may go on, since refusing then changes
+// nothing.
+bool JpegTableOfTooManyCodes(const unsigned char *bytes, size_t length) {
+    JpegReader r(bytes, length);
+    if (r.Marker() != 0xD8) return false;
+    for (int m = r.Marker(); m != 0xD9; m = r.Marker()) {
+        if (m == JpegReader::kNoMarker) {
+            if (r.AtEnd()) return false;
+        } else if (m == 0xC4) {
+            int left = r.Get16() - 2;
+            while (left > 0) {
+                const int q = r.Get8();
+                if ((q >> 4) > 1 || (q & 15) > 3) return false;  // refused by the reader
+                int codes = 0;
+                for (int i = 0; i < 16; ++i) codes += r.Get8();
+                if (codes > 256) return true;
+                r.Skip(codes);
+                left -= 17 + codes;
+            }
+        } else if (m == 0xDA) {
+            r.Skip(r.Get16() - 2);
+            if (!r.SkipEntropyCodedData()) return false;
+        } else if (m == 0xDC) {
+            r.Skip(4);
+        } else {
+            // SOF, DQT, DRI, APPn, COM; any other marker the reader refuses.
+            r.Skip(r.Get16() - 2);
+        }
+    }
+    return false;
+}
+
+// Whether the bytes are a binary PNM ("P5" or "P6") whose header holds a
+// number beyond an int: the reader adds up the digits of the width, the
+// height and the maximum value in an int, which would overflow. Its walk is
+// followed: white space and "#" comments before each number, whose end it
+// takes for the end of the bytes.
+bool PnmNumberBeyondInt(const unsigned char *bytes, size_t length) {
+    if (length < 2 || bytes[0] != 'P' || (bytes[1] != '5' && bytes[1] != '6')) return false;
+    size_t at = 2;
+    const auto end = [&] { return at >= length; };
+    const auto next = [&] { return at < length ? bytes[at++] : 0; };
+    const auto space = [](int c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    int c = next();
+    for (int field = 0; field < 3; ++field) {
+        for (;;) {
+            while (!end() && space(c)) c = next();
+            if (end() || c != '#') break;
+            while (!end() && c != '\n' && c != '\r') c = next();
+        }
+        int64_t value = 0;
+        while (!end() && c >= '0' && c <= '9') {
+            value = value * 10 + (c - '0');
+            if (value > INT32_MAX) return true;
+            c = next();
+        }
+        if (field < 2 && value == 0) return false;  // refused by the reader
+    }
+    return false;
+}
+
+// What the decoder must not meet.
+bool RefusedBeforeDecoding(const unsigned char *bytes, size_t length) {
+    return PngChunkPastTheEnd(bytes, length) || JpegTableOfTooManyCodes(bytes, length) ||
+           PnmNumberBeyondInt(bytes, length);
+}
+
 }  // namespace
+
+bool host_ImageInfo(const unsigned char *bytes, int length, int *width, int *height, int *channels) {
+    if (!bytes || length <= 0 || RefusedBeforeDecoding(bytes, static_cast<size_t>(length))) return false;
+    return stbi_info_from_memory(bytes, length, width, height, channels) != 0;
+}
 
 unsigned char *host_DecodeImage(const unsigned char *bytes, int length, int *width, int *height, int *channels) {
     host_ResetImageDecoderPeak();
-    if (!bytes || length <= 0 || PngChunkPastTheEnd(bytes, static_cast<size_t>(length))) return nullptr;
+    if (!bytes || length <= 0 || RefusedBeforeDecoding(bytes, static_cast<size_t>(length))) return nullptr;
     int w = 0, h = 0, d = 0;
     unsigned char *pixels = stbi_load_from_memory(bytes, length, &w, &h, &d, 0);
     if (!pixels) return nullptr;

@@ -10,9 +10,15 @@
 // Decodes an image file's bytes to 8-bit pixels in the file's own channel
 // count (1 to 4), rows from the top, in a block from malloc. Null when they
 // do not decode, when width x height x channels exceeds INT32_MAX, and,
-// before the decoder allocates anything, for a PNG one of whose chunks
-// (up to IEND) claims more bytes than follow it.
+// before the decoder runs, for a PNG one of whose chunks (up to IEND)
+// claims more bytes than follow it, a JPEG one of whose Huffman tables
+// counts more than 256 codes and a PNM whose header holds a number beyond
+// an int.
 unsigned char *host_DecodeImage(const unsigned char *bytes, int length, int *width, int *height, int *channels);
+// The width, height and channel count the bytes' header states, without
+// decoding; false where host_DecodeImage refuses the bytes before decoding
+// or the header does not tell.
+bool host_ImageInfo(const unsigned char *bytes, int length, int *width, int *height, int *channels);
 
 // The most bytes the image decoder held or asked for at once during the last
 // host_DecodeImage on this thread (its result included).

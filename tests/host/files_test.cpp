@@ -512,4 +512,73 @@ TEST_F(FilesTest, ImageChunkClaimingPastTheEnd) {
     gc_ExternalBytes = 0;
 }
 
+
+// A JPEG Huffman table holds at most 256 codes; the decoder writes the
+// lengths and values of as many codes as the table's counts add up to
+// into arrays of that size. A table counting more is refused before the
+// decoder runs; one of 256 is read as always (the file then fails for
+// want of a frame).
+TEST_F(FilesTest, JpegHuffmanTableOfMoreThan256Codes) {
+    HxZentrovaGame game;
+    const auto jpeg = [](int fifteenBit, int sixteenBit) {
+        const int codes = fifteenBit + sixteenBit;
+        const int length = 2 + 17 + codes;
+        std::string b = "\xFF\xD8\xFF\xC4";
+        b += static_cast<char>(length >> 8);
+        b += static_cast<char>(length & 0xFF);
+        b += '\0';  // a DC table, number 0
+        b += std::string(14, '\0');
+        b += static_cast<char>(fifteenBit);
+        b += static_cast<char>(sixteenBit);
+        b += std::string(static_cast<size_t>(codes), '\x01');
+        return b + "\xFF\xD9";
+    };
+    const struct {
+        const char *name;
+        std::string bytes;
+        bool decoderRuns;
+    } cases[] = {{"codes300.jpg", jpeg(45, 255), false}, {"codes256.jpg", jpeg(1, 255), true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        test_WriteFile(c.name, c.bytes);
+        int w = -1, h = -1, d = -1;
+        unsigned char *px = reinterpret_cast<unsigned char *>(1);
+        const std::string out = CaptureStdout([&] { px = game.LoadImageData(String(c.name), &w, &h, &d); });
+        EXPECT_EQ(px, nullptr);
+        EXPECT_EQ(out, "HxGlfwGame->data=null  ");
+        EXPECT_EQ(host_ImageDecoderPeakBytes() > 0, c.decoderRuns);
+    }
+}
+
+
+// The decoder reads the numbers of a PNM header into an int; a number
+// beyond it is refused, not wrapped (4294967297 would read as 1).
+TEST_F(FilesTest, PnmHeaderNumberBeyondInt) {
+    HxZentrovaGame game;
+    const struct {
+        const char *name;
+        std::string bytes;
+        bool decodes;
+    } cases[] = {
+        {"width.pgm", std::string("P5\n4294967297 1\n255\n\x07"), false},
+        {"height.pgm", std::string("P5\n1 4294967297\n255\n\x07"), false},
+        {"maximum.pgm", std::string("P5\n1 1\n4294967551\n\x07"), false},
+        {"one.pgm", std::string("P5\n1 1\n255\n\x07"), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        test_WriteFile(c.name, c.bytes);
+        int w = 0, h = 0, d = 0;
+        unsigned char *px = nullptr;
+        const std::string out = CaptureStdout([&] { px = game.LoadImageData(String(c.name), &w, &h, &d); });
+        EXPECT_EQ(px != nullptr, c.decodes);
+        EXPECT_EQ(out, c.decodes ? "" : "HxGlfwGame->data=null  ");
+        if (px) {
+            EXPECT_EQ(w * h * d, 1);
+        }
+        std::free(px);
+    }
+    gc_ExternalBytes = 0;
+}
+
 }  // namespace
