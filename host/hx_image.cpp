@@ -45,7 +45,11 @@ public:
         const int high = Get8();
         return (high << 8) | Get8();
     }
-    void Skip(int n) { at_ = n > 0 && static_cast<size_t>(n) < length_ - at_ ? at_ + static_cast<size_t>(n) : length_; }
+    // As the reader's skip: a negative count goes to the end.
+    void Skip(int n) {
+        if (n == 0) return;
+        at_ = n > 0 && static_cast<size_t>(n) < length_ - at_ ? at_ + static_cast<size_t>(n) : length_;
+    }
     // A marker is 0xFF, any further 0xFF (fill) and its code; any other
     // byte is no marker.
     int Marker() {
@@ -144,7 +148,6 @@ bool PnmNumberBeyondInt(const unsigned char *bytes, size_t length) {
             if (value > INT32_MAX) return true;
             c = next();
         }
-        if (field < 2 && value == 0) return false;  // refused by the reader
     }
     return false;
 }

@@ -520,14 +520,16 @@ TEST_F(FilesTest, ImageChunkClaimingPastTheEnd) {
 // want of a frame).
 TEST_F(FilesTest, JpegHuffmanTableOfMoreThan256Codes) {
     HxZentrovaGame game;
-    const auto jpeg = [](int fifteenBit, int sixteenBit) {
+    // A segment of tables (DC, number 0): `empty` tables of no codes, then
+    // one of codes of 15 and 16 bits.
+    const auto jpeg = [](int empty, int fifteenBit, int sixteenBit) {
         const int codes = fifteenBit + sixteenBit;
-        const int length = 2 + 17 + codes;
+        const int length = 2 + 17 * (empty + 1) + codes;
         std::string b = "\xFF\xD8\xFF\xC4";
         b += static_cast<char>(length >> 8);
         b += static_cast<char>(length & 0xFF);
-        b += '\0';  // a DC table, number 0
-        b += std::string(14, '\0');
+        b += std::string(static_cast<size_t>(17 * empty), '\0');
+        b += std::string(15, '\0');
         b += static_cast<char>(fifteenBit);
         b += static_cast<char>(sixteenBit);
         b += std::string(static_cast<size_t>(codes), '\x01');
@@ -537,7 +539,11 @@ TEST_F(FilesTest, JpegHuffmanTableOfMoreThan256Codes) {
         const char *name;
         std::string bytes;
         bool decoderRuns;
-    } cases[] = {{"codes300.jpg", jpeg(45, 255), false}, {"codes256.jpg", jpeg(1, 255), true}};
+    } cases[] = {
+        {"codes300.jpg", jpeg(0, 45, 255), false},
+        {"after_empty.jpg", jpeg(1, 45, 255), false},
+        {"codes256.jpg", jpeg(0, 1, 255), true},
+    };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         test_WriteFile(c.name, c.bytes);
@@ -563,6 +569,7 @@ TEST_F(FilesTest, PnmHeaderNumberBeyondInt) {
         {"width.pgm", std::string("P5\n4294967297 1\n255\n\x07"), false},
         {"height.pgm", std::string("P5\n1 4294967297\n255\n\x07"), false},
         {"maximum.pgm", std::string("P5\n1 1\n4294967551\n\x07"), false},
+        {"after_zero.ppm", std::string("P6\n0 4294967297\n255\n"), false},
         {"one.pgm", std::string("P5\n1 1\n255\n\x07"), true},
     };
     for (const auto &c : cases) {
