@@ -15,18 +15,35 @@ uint32_t Be32(const unsigned char *p) {
 }
 
 // Whether the bytes are a PNG (the reader takes them for one by the
-// signature alone) with a chunk, up to the IEND that ends the reader's
-// walk, whose length, type, data and CRC reach past the end. The reader
-// would allocate such a length before it finds the data missing, and skip
-// such a chunk into bytes that are not there. A header cut short claims
-// nothing; the reader fails on it by itself.
-bool PngChunkPastTheEnd(const unsigned char *bytes, size_t length) {
+// signature alone) that claims more than it holds:
+// - a chunk, up to the IEND that ends the reader's walk, whose length,
+//   type, data and CRC reach past the end. The reader would allocate such a
+//   length before it finds the data missing, and skip such a chunk into
+//   bytes that are not there. A header cut short claims nothing; the reader
+//   fails on it by itself.
+// - at IEND, more pixel bytes in the header than the image data could
+//   give: deflate makes at most 1032 bytes of each byte, and the reader
+//   allocates the whole image's bytes before it inflates them.
+bool PngClaimsTooMuch(const unsigned char *bytes, size_t length) {
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (length < 8 || std::memcmp(bytes, kSignature, 8) != 0) return false;
+    uint64_t pixelBytes = 0, imageData = 0;
+    bool header = false;
     for (size_t at = 8; length - at >= 8;) {
         const uint32_t data = Be32(bytes + at);
-        if (std::memcmp(bytes + at + 4, "IEND", 4) == 0) return false;  // its length is not read
+        const unsigned char *type = bytes + at + 4;
+        if (std::memcmp(type, "IEND", 4) == 0) return pixelBytes > (imageData + 1) * 1032;  // its length is not read
         if (data > length - at - 8 || length - at - 8 - data < 4) return true;
+        if (std::memcmp(type, "IHDR", 4) == 0 && !header && data == 13) {
+            header = true;
+            const uint64_t width = Be32(bytes + at + 8), height = Be32(bytes + at + 12);
+            const unsigned depth = bytes[at + 16], colour = bytes[at + 17];
+            const unsigned channels = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
+            // Larger sides the reader refuses by itself; these fit 64 bits.
+            if (width <= (1u << 24) && height <= (1u << 24)) pixelBytes = width * height * channels * depth / 8;
+        } else if (std::memcmp(type, "IDAT", 4) == 0) {
+            imageData += data;
+        }
         at += 12 + size_t{data};
     }
     return false;
@@ -125,17 +142,21 @@ bool JpegTableOfTooManyCodes(const unsigned char *bytes, size_t length) {
 }
 
 // Whether the bytes are a binary PNM ("P5" or "P6") whose header holds a
-// number beyond an int: the reader adds up the digits of the width, the
-// height and the maximum value in an int, which would overflow. Its walk is
+// number beyond an int (the reader adds up the digits of the width, the
+// height and the maximum value in an int, which would overflow), or that
+// holds fewer pixel bytes after the header than the header claims (the
+// reader allocates them all and hands the block out unfilled). Its walk is
 // followed: white space and "#" comments before each number, whose end it
-// takes for the end of the bytes.
-bool PnmNumberBeyondInt(const unsigned char *bytes, size_t length) {
+// takes for the end of the bytes; the pixels start after the one byte that
+// ends the maximum value.
+bool PnmClaimsTooMuch(const unsigned char *bytes, size_t length) {
     if (length < 2 || bytes[0] != 'P' || (bytes[1] != '5' && bytes[1] != '6')) return false;
     size_t at = 2;
     const auto end = [&] { return at >= length; };
     const auto next = [&] { return at < length ? bytes[at++] : 0; };
     const auto space = [](int c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     int c = next();
+    int64_t number[3] = {};
     for (int field = 0; field < 3; ++field) {
         for (;;) {
             while (!end() && space(c)) c = next();
@@ -148,14 +169,18 @@ bool PnmNumberBeyondInt(const unsigned char *bytes, size_t length) {
             if (value > INT32_MAX) return true;
             c = next();
         }
+        number[field] = value;
     }
-    return false;
+    // Larger sides the reader refuses by itself; these fit 64 bits.
+    if (number[0] > (1 << 24) || number[1] > (1 << 24)) return false;
+    const int64_t sample = number[2] > 255 ? 2 : 1, channels = bytes[1] == '6' ? 3 : 1;
+    return number[0] * number[1] * channels * sample > static_cast<int64_t>(length - at);
 }
 
 // What the decoder must not meet.
 bool RefusedBeforeDecoding(const unsigned char *bytes, size_t length) {
-    return PngChunkPastTheEnd(bytes, length) || JpegTableOfTooManyCodes(bytes, length) ||
-           PnmNumberBeyondInt(bytes, length);
+    return PngClaimsTooMuch(bytes, length) || JpegTableOfTooManyCodes(bytes, length) ||
+           PnmClaimsTooMuch(bytes, length);
 }
 
 }  // namespace

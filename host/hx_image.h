@@ -11,9 +11,10 @@
 // count (1 to 4), rows from the top, in a block from malloc. Null when they
 // do not decode, when width x height x channels exceeds INT32_MAX, and,
 // before the decoder runs, for a PNG one of whose chunks (up to IEND)
-// claims more bytes than follow it, a JPEG one of whose Huffman tables
-// counts more than 256 codes and a PNM whose header holds a number beyond
-// an int.
+// claims more bytes than follow it or whose header claims more pixels than
+// its image data can inflate to, a JPEG one of whose Huffman tables counts
+// more than 256 codes and a PNM whose header holds a number beyond an int
+// or more pixels than follow it.
 unsigned char *host_DecodeImage(const unsigned char *bytes, int length, int *width, int *height, int *channels);
 // The width, height and channel count the bytes' header states, without
 // decoding; false where host_DecodeImage refuses the bytes before decoding

@@ -588,4 +588,62 @@ TEST_F(FilesTest, PnmHeaderNumberBeyondInt) {
     gc_ExternalBytes = 0;
 }
 
+
+// A PNG header may claim more pixels than its compressed data can give
+// (deflate makes at most 1032 bytes of each byte); the decoder would
+// allocate them all before it finds the data short. A large image that
+// compresses well still decodes.
+TEST_F(FilesTest, PngPixelsBeyondWhatItsDataCanHold) {
+    HxZentrovaGame game;
+    std::string huge = test_ReadFile(WritePng(dir.Join("one.png"), 1, 1, 4, std::vector<unsigned char>(4, 9)));
+    huge.replace(16, 8, std::string("\x00\x00\x40\x00\x00\x00\x40\x00", 8));  // 16384 x 16384
+    test_WriteFile("huge.png", huge);
+    int w = 0, h = 0, d = 0;
+    unsigned char *px = reinterpret_cast<unsigned char *>(1);
+    const std::string out = CaptureStdout([&] { px = game.LoadImageData(String(u"huge.png"), &w, &h, &d); });
+    EXPECT_EQ(px, nullptr);
+    EXPECT_EQ(out, "HxGlfwGame->data=null  ");
+    EXPECT_LE(host_ImageDecoderPeakBytes(), 4 * huge.size() + 4096);
+
+    WritePng(dir.Join("plain.png"), 1000, 1000, 4, std::vector<unsigned char>(4000000, 200));
+    px = game.LoadImageData(String(u"plain.png"), &w, &h, &d);
+    ASSERT_NE(px, nullptr);
+    EXPECT_EQ(w * h * d, 4000000);
+    std::free(px);
+    gc_ExternalBytes = 0;
+}
+
+// A binary PNM's pixels follow its header as they are; the decoder used to
+// hand out its block unfilled when the file held fewer.
+TEST_F(FilesTest, PnmPixelsBeyondTheFile) {
+    HxZentrovaGame game;
+    const struct {
+        const char *name;
+        std::string bytes;
+        bool decodes;
+    } cases[] = {
+        {"short.pgm", "P5\n4 4\n255\n" + std::string(15, '\x07'), false},
+        {"huge.ppm", "P6\n30000 20000\n255\n", false},
+        {"short16.pgm", "P5\n1 1\n65535\n\x07", false},
+        {"whole.pgm", "P5\n4 4\n255\n" + std::string(16, '\x07'), true},
+        {"whole16.pgm", "P5\n1 1\n65535\n\x07\x07", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        test_WriteFile(c.name, c.bytes);
+        int w = 0, h = 0, d = 0;
+        unsigned char *px = nullptr;
+        const std::string out = CaptureStdout([&] { px = game.LoadImageData(String(c.name), &w, &h, &d); });
+        EXPECT_EQ(px != nullptr, c.decodes);
+        EXPECT_EQ(out, c.decodes ? "" : "HxGlfwGame->data=null  ");
+        if (px) {
+            EXPECT_EQ(std::vector<unsigned char>(px, px + w * h * d), std::vector<unsigned char>(static_cast<size_t>(w * h * d), 7));
+        } else {
+            EXPECT_LE(host_ImageDecoderPeakBytes(), 4 * c.bytes.size() + 4096);
+        }
+        std::free(px);
+    }
+    gc_ExternalBytes = 0;
+}
+
 }  // namespace
