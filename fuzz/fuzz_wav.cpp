@@ -1,8 +1,8 @@
-// Decodes arbitrary bytes as a WAV file, the way the host loads sounds, and
-// checks that a result is consistent with the input: at least one channel
-// and one byte per sample, and no more frames than the input's bytes hold.
+// Decodes arbitrary bytes as a WAV file's, through the very entry the host's
+// sound loader calls on a file's bytes, and checks that a result is
+// consistent with the input: at least one channel and one byte per sample,
+// and no more frames than the input's bytes hold.
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,11 +10,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0) return 0;
-    FILE *f = fmemopen(const_cast<uint8_t *>(data), size, "rb");
-    if (!f) return 0;
     int length = -1, channels = -1, format = -1, hertz = -1;
-    void *samples = audio_LoadWav(f, &length, &channels, &format, &hertz);
-    std::fclose(f);
+    void *samples = audio_DecodeWav(data, size, &length, &channels, &format, &hertz);
     if (!samples) {
         if (length != -1 || channels != -1 || format != -1 || hertz != -1) std::abort();
         return 0;

@@ -142,7 +142,7 @@ std::string host_MapDataPathUtf8(const std::string &path, const std::string &app
     return std::string();
 }
 
-unsigned char *host_ReadWholeFile(FILE *f, int *length) {
+unsigned char *host_ReadFileBytes(FILE *f, int *length) {
     // Chunks of 4096 bytes gathered into one growing block. The total is
     // checked in 64 bits against the signed 32-bit length that a data
     // buffer holds, every allocation is checked, and a read error fails
@@ -172,12 +172,17 @@ unsigned char *host_ReadWholeFile(FILE *f, int *length) {
             if (!block) block = static_cast<unsigned char *>(std::malloc(1));
             if (!block) return nullptr;
             *length = static_cast<int>(size);
-            gc_AddExternalBytes(static_cast<int32_t>(size));
             return block;
         }
     }
     std::free(block);
     return nullptr;
+}
+
+unsigned char *host_ReadWholeFile(FILE *f, int *length) {
+    unsigned char *block = host_ReadFileBytes(f, length);
+    if (block) gc_AddExternalBytes(static_cast<int32_t>(*length));
+    return block;
 }
 
 // ---------------------------------------------------------------------------
@@ -280,9 +285,14 @@ String HxGlfwGame::PathToFilePath(String path) {
 unsigned char *HxGlfwGame::LoadImageData(String path, int *width, int *height, int *depth) {
     FILE *f = OpenFile(path, String(u"rb"));
     if (!f) return nullptr;
-    int w = 0, h = 0, d = 0;
-    unsigned char *pixels = host_DecodeImage(f, &w, &h, &d);
+    // The decoder works on the file's bytes, so every length it finds there
+    // is checked against what the file really holds.
+    int length = 0;
+    unsigned char *file = host_ReadFileBytes(f, &length);
     std::fclose(f);
+    int w = 0, h = 0, d = 0;
+    unsigned char *pixels = file ? host_DecodeImage(file, length, &w, &h, &d) : nullptr;
+    std::free(file);
     if (!pixels) {
         std::fputs("HxGlfwGame->data=null  ", stdout);
         std::fflush(stdout);

@@ -35,9 +35,12 @@ String host_FromUtf8(const std::string &s);
 // a surrogate pair becomes two three-byte sequences.
 std::string host_EncodeStateUnits(const String &s);
 
-// Reads the rest of an open file into one block from malloc and counts it
-// as external bytes. Null when reading fails, memory runs out or the file
-// holds more than INT32_MAX bytes. Makes no Strings (safe on a worker).
+// Reads the rest of an open file into one block from malloc, which grows
+// with the bytes that arrive, so it never exceeds twice the file's size
+// (and a page). Null when reading fails, memory runs out or the file holds
+// more than INT32_MAX bytes. Makes no Strings (safe on a worker).
+unsigned char *host_ReadFileBytes(FILE *f, int *length);
+// The same, counted as external bytes: for blocks handed on to the app.
 unsigned char *host_ReadWholeFile(FILE *f, int *length);
 
 // The state file's path, relative to the current folder.

@@ -1,16 +1,31 @@
 // Image files as RGBA bytes for the renderer's textures.
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
 
 #include "host/hx_databuffer.h"
 #include "runtime/rt_array.h"
 #include "runtime/rt_string.h"
 
-// Decodes an open image file to 8-bit pixels in its own channel count
-// (1 to 4), rows from the top, in a block from malloc. Null when it does
-// not decode or width x height x channels exceeds INT32_MAX.
-unsigned char *host_DecodeImage(FILE *f, int *width, int *height, int *channels);
+// Decodes an image file's bytes to 8-bit pixels in the file's own channel
+// count (1 to 4), rows from the top, in a block from malloc. Null when they
+// do not decode, when width x height x channels exceeds INT32_MAX, and,
+// before the decoder runs, for a PNG one of whose chunks (up to IEND)
+// claims more bytes than follow it or whose header claims more pixels than
+// its image data can inflate to, a JPEG one of whose Huffman tables counts
+// more than 256 codes and a PNM whose header holds a number beyond an int
+// or more pixels than follow it.
+unsigned char *host_DecodeImage(const unsigned char *bytes, int length, int *width, int *height, int *channels);
+// The width, height and channel count the bytes' header states, without
+// decoding; false where host_DecodeImage refuses the bytes before decoding
+// or the header does not tell.
+bool host_ImageInfo(const unsigned char *bytes, int length, int *width, int *height, int *channels);
+
+// The most bytes the image decoder held or asked for at once during the last
+// host_DecodeImage on this thread (its result included).
+size_t host_ImageDecoderPeakBytes();
+// Starts that count afresh; host_DecodeImage calls it.
+void host_ResetImageDecoderPeak();
 
 // Expands pixels of 1 (grey), 2 (grey, alpha), 3 (RGB) or 4 channels to
 // RGBA, in a block from malloc of width x height x 4 bytes. Null for another

@@ -10,92 +10,48 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/hx_files.h"
 #include "host/hx_game.h"
 
 namespace {
 
-// Reads a 4-byte tag and compares it exactly. A short read is a mismatch.
-bool ReadTag(FILE *f, const char *want) {
-    char tag[5] = {};
-    if (std::fread(tag, 1, 4, f) != 4) return false;
-    return std::memcmp(tag, want, 4) == 0;
-}
+// A file's bytes read in order. A read of more bytes than remain fails and
+// leaves nothing to read, as a short read of a file does.
+struct Reader {
+    const unsigned char *bytes;
+    size_t size;
+    size_t at = 0;
 
-bool ReadLE16(FILE *f, uint16_t *value) {
-    unsigned char b[2];
-    if (std::fread(b, 1, 2, f) != 2) return false;
-    *value = static_cast<uint16_t>(b[0] | (b[1] << 8));
-    return true;
-}
-
-// Skips n bytes: by seeking where the stream allows it, else by reading
-// and dropping them. False when the stream ends first (reading) or fails.
-// A seek past the end of a regular file succeeds; the next read then finds
-// the end.
-bool Skip(FILE *f, uint64_t n) {
-    if (n == 0) return true;
-    if (n <= static_cast<uint64_t>(LONG_MAX) && std::fseek(f, static_cast<long>(n), SEEK_CUR) == 0) return true;
-    unsigned char drop[4096];
-    while (n > 0) {
-        size_t want = static_cast<size_t>(std::min<uint64_t>(n, sizeof drop));
-        size_t got = std::fread(drop, 1, want, f);
-        if (got == 0) return false;
-        n -= got;
-    }
-    return true;
-}
-
-// Bytes between the present position and the end of the file; -1 when the
-// stream cannot tell (a pipe), -2 when the position could not be restored.
-int64_t Remaining(FILE *f) {
-    long pos = std::ftell(f);
-    if (pos < 0) return -1;
-    if (std::fseek(f, 0, SEEK_END) != 0) return -1;
-    long end = std::ftell(f);
-    if (std::fseek(f, pos, SEEK_SET) != 0) return -2;
-    if (end < 0) return -1;
-    return end > pos ? static_cast<int64_t>(end) - pos : 0;
-}
-
-// Reads a data chunk of `size` bytes into a block from malloc. Null when
-// the chunk is larger than INT32_MAX or than the rest of the file, when the
-// file ends first and when memory runs out. A stream of unknown length is
-// read in pieces, so a false size in the header allocates no more than the
-// bytes that really arrive.
-unsigned char *ReadData(FILE *f, uint32_t size) {
-    if (size > static_cast<uint32_t>(INT32_MAX)) return nullptr;
-    const int64_t left = Remaining(f);
-    if (left == -2) return nullptr;
-    if (left >= 0) {
-        if (size > left) return nullptr;
-        unsigned char *block = static_cast<unsigned char *>(std::malloc(size > 0 ? size : 1));
-        if (!block) return nullptr;
-        if (std::fread(block, 1, size, f) != size) {
-            std::free(block);
+    size_t Left() const { return size - at; }
+    const unsigned char *Take(size_t n) {
+        if (n > Left()) {
+            at = size;
             return nullptr;
         }
-        return block;
+        const unsigned char *p = bytes + at;
+        at += n;
+        return p;
     }
-    constexpr size_t kPiece = 65536;
-    unsigned char *block = static_cast<unsigned char *>(std::malloc(1));
-    size_t have = 0, capacity = 1;
-    while (block && have < size) {
-        const size_t want = std::min<size_t>(size - have, kPiece);
-        if (have + want > capacity) {
-            size_t grown = std::min<size_t>(std::max(capacity * 2, have + want), size);
-            unsigned char *larger = static_cast<unsigned char *>(std::realloc(block, grown));
-            if (!larger) break;
-            block = larger;
-            capacity = grown;
-        }
-        const size_t got = std::fread(block + have, 1, want, f);
-        have += got;
-        if (got < want) break;
+    // Reads a 4-byte tag and compares it exactly. A short read is a mismatch.
+    bool Tag(const char *want) {
+        const unsigned char *p = Take(4);
+        return p && std::memcmp(p, want, 4) == 0;
     }
-    if (block && have == size) return block;
-    std::free(block);
-    return nullptr;
-}
+    bool Le16(uint16_t *value) {
+        const unsigned char *p = Take(2);
+        if (!p) return false;
+        *value = static_cast<uint16_t>(p[0] | (p[1] << 8));
+        return true;
+    }
+    // All bits set on a short read.
+    uint32_t Le32() {
+        const unsigned char *p = Take(4);
+        if (!p) return 0xFFFFFFFFu;
+        return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+    }
+    // Skipping past the end leaves nothing to read; the next read fails.
+    void Skip(uint64_t n) { at = n < Left() ? at + static_cast<size_t>(n) : size; }
+};
 
 bool EndsWith(const String &s, const String &ending) {
     const int n = s.Length(), m = ending.Length();
@@ -112,53 +68,68 @@ uint32_t audio_ReadLE32(FILE *f) {
            (static_cast<uint32_t>(b[3]) << 24);
 }
 
-void *audio_LoadWav(FILE *f, int *length, int *channels, int *format, int *hertz) {
-    if (!ReadTag(f, "RIFF")) return nullptr;
-    audio_ReadLE32(f);  // the RIFF size is not needed
-    if (!ReadTag(f, "WAVE") || !ReadTag(f, "fmt ")) return nullptr;
+void *audio_DecodeWav(const unsigned char *bytes, size_t size, int *length, int *channels, int *format, int *hertz) {
+    Reader r{bytes, size};
+    if (!r.Tag("RIFF")) return nullptr;
+    r.Le32();  // the RIFF size is not needed
+    if (!r.Tag("WAVE") || !r.Tag("fmt ")) return nullptr;
 
     // The fmt chunk: its 16 fixed bytes, then whatever a longer chunk adds.
-    const uint32_t fmtSize = audio_ReadLE32(f);
+    const uint32_t fmtSize = r.Le32();
     if (fmtSize < 16) return nullptr;
     uint16_t tag = 0;
-    if (!ReadLE16(f, &tag) || tag != 1) return nullptr;
+    if (!r.Le16(&tag) || tag != 1) return nullptr;
     uint16_t value = 0;
-    const int channelCount = ReadLE16(f, &value) ? value : -1;
-    const uint32_t rate = audio_ReadLE32(f);
-    audio_ReadLE32(f);  // byte rate
-    ReadLE16(f, &value);  // block align
-    const int bytesPerSample = ReadLE16(f, &value) ? value / 8 : 0;
+    const int channelCount = r.Le16(&value) ? value : -1;
+    const uint32_t rate = r.Le32();
+    r.Le32();  // byte rate
+    r.Le16(&value);  // block align
+    const int bytesPerSample = r.Le16(&value) ? value / 8 : 0;
     // Without channels or with fewer than 8 bits there is no frame size.
     if (channelCount <= 0 || bytesPerSample <= 0) return nullptr;
-    if (fmtSize > 16 && !Skip(f, fmtSize - 16u)) return nullptr;
+    r.Skip(fmtSize - 16u);
 
-    // Chunks follow each other directly, without pad bytes, up to "data".
-    unsigned char *data = nullptr;
+    // Chunks follow each other directly, without pad bytes, up to "data",
+    // which must be whole.
+    const unsigned char *data = nullptr;
     uint32_t dataSize = 0;
     for (;;) {
-        char chunk[5] = {};
-        if (std::fread(chunk, 1, 4, f) != 4) return nullptr;
-        const uint32_t size = audio_ReadLE32(f);
+        const unsigned char *chunk = r.Take(4);
+        if (!chunk) return nullptr;
+        const uint32_t chunkSize = r.Le32();
         if (std::memcmp(chunk, "data", 4) == 0) {
-            data = ReadData(f, size);
+            if (chunkSize > static_cast<uint32_t>(INT32_MAX)) return nullptr;
+            data = r.Take(chunkSize);
             if (!data) return nullptr;
-            dataSize = size;
+            dataSize = chunkSize;
             break;
         }
-        if (!Skip(f, size)) return nullptr;
+        r.Skip(chunkSize);
     }
+    void *block = std::malloc(dataSize > 0 ? dataSize : 1);
+    if (!block) return nullptr;
+    if (dataSize > 0) std::memcpy(block, data, dataSize);
 
     const int64_t frame = static_cast<int64_t>(channelCount) * bytesPerSample;
     *length = static_cast<int>(dataSize / frame);
     *channels = channelCount;
     *format = bytesPerSample;
     *hertz = static_cast<int>(rate);
+    return block;
+}
+
+void *audio_LoadWav(FILE *f, int *length, int *channels, int *format, int *hertz) {
+    int size = 0;
+    unsigned char *bytes = host_ReadFileBytes(f, &size);
+    if (!bytes) return nullptr;
+    void *data = audio_DecodeWav(bytes, static_cast<size_t>(size), length, channels, format, hertz);
+    std::free(bytes);
     return data;
 }
 
-void *audio_LoadOgg(FILE *f, int *length, int *channels, int *format, int *hertz) {
+void *audio_DecodeOgg(const unsigned char *bytes, int size, int *length, int *channels, int *format, int *hertz) {
     int error = 0;
-    stb_vorbis *vorbis = audio_OpenVorbis(f, &error);
+    stb_vorbis *vorbis = audio_OpenVorbis(bytes, size, &error);
     if (!vorbis) return nullptr;
     const stb_vorbis_info info = stb_vorbis_get_info(vorbis);
     const int c = info.channels;
@@ -205,6 +176,15 @@ void *audio_LoadOgg(FILE *f, int *length, int *channels, int *format, int *hertz
     *format = 2;
     *hertz = static_cast<int>(info.sample_rate);
     return block;
+}
+
+void *audio_LoadOgg(FILE *f, int *length, int *channels, int *format, int *hertz) {
+    int size = 0;
+    unsigned char *bytes = host_ReadFileBytes(f, &size);
+    if (!bytes) return nullptr;
+    void *data = audio_DecodeOgg(bytes, size, length, channels, format, hertz);
+    std::free(bytes);
+    return data;
 }
 
 void *HxGlfwGame::LoadAudioData(String path, int *length, int *channels, int *format, int *hertz) {

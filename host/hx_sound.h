@@ -1,17 +1,22 @@
 // Sound files decoded to interleaved samples: PCM WAV with our own reader,
 // Ogg Vorbis through stb_vorbis.
 //
-// Both readers work on an open file from its present position and leave it
-// open. On success they return a block from malloc (the caller frees it)
-// and write: length = sample frames (one sample per channel), channels,
-// format = bytes per sample, hertz = frames per second. WAV data is passed
-// on as stored (8-bit unsigned or 16-bit signed little-endian); Ogg data is
-// 16-bit signed. On failure they return null and write nothing.
+// Both readers decode a file's bytes in memory (audio_DecodeWav,
+// audio_DecodeOgg), so every length a file states is measured against the
+// bytes it really has. audio_LoadWav and audio_LoadOgg read the rest of an
+// open file from its present position (a pipe too) and decode that; they
+// leave the file open. On success they return a block from malloc (the
+// caller frees it) and write: length = sample frames (one sample per
+// channel), channels, format = bytes per sample, hertz = frames per
+// second. WAV data is passed on as stored (8-bit unsigned or 16-bit signed
+// little-endian); Ogg data is 16-bit signed. On failure they return null
+// and write nothing.
 //
 // The block never holds more than INT32_MAX bytes (so its size fits
 // OpenAL's buffer size), and length x channels x format never exceeds it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -23,15 +28,23 @@ uint32_t audio_ReadLE32(FILE *f);
 // at least one channel and 8 bits per sample), then chunks up to the first
 // "data" chunk. Null for anything else, for a data chunk larger than the
 // rest of the file or than INT32_MAX, and when memory runs out.
+void *audio_DecodeWav(const unsigned char *bytes, size_t size, int *length, int *channels, int *format, int *hertz);
 void *audio_LoadWav(FILE *f, int *length, int *channels, int *format, int *hertz);
 
 // The whole Ogg Vorbis stream as 16-bit samples. Null when it does not
-// open, has no channels, decodes to more than INT32_MAX bytes of samples or
-// memory runs out. A stream that breaks off gives the frames before the
-// break.
+// open (audio_OpenVorbis), has no channels, decodes to more than INT32_MAX
+// bytes of samples or memory runs out. A stream that breaks off gives the
+// frames before the break.
+void *audio_DecodeOgg(const unsigned char *bytes, int size, int *length, int *channels, int *format, int *hertz);
 void *audio_LoadOgg(FILE *f, int *length, int *channels, int *format, int *hertz);
 
-// stb_vorbis_open_file on `f` (not closed with the decoder), without the
-// blocks that the decoder would lose when the open fails.
+// stb_vorbis_open_memory on the bytes (which must outlive the decoder),
+// without the blocks that the decoder would lose when the open fails. Null,
+// before the decoder runs, for a stream whose comment header states a
+// vendor length, comment count or comment length beyond the whole input,
+// which the decoder would allocate.
 struct stb_vorbis;
-stb_vorbis *audio_OpenVorbis(FILE *f, int *error);
+stb_vorbis *audio_OpenVorbis(const unsigned char *bytes, int size, int *error);
+// The most bytes stb_vorbis held or asked for at once since the last
+// audio_OpenVorbis on this thread.
+size_t audio_VorbisPeakBytes();

@@ -711,4 +711,194 @@ TEST_F(FilesTest, TheKeptStateWaitsForASaveInProgress) {
     EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{".zentrovastate"});
 }
 
+// A PNG of 230 bytes whose third chunk claims 141 bytes where 104 are left;
+// what follows its end looks like further chunks, one of 1 GB.
+const unsigned char kChunkPastEnd[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x08,
+    0x00, 0x00, 0x00, 0x08, 0x08, 0x06, 0x00, 0x00, 0x00, 0xc4, 0x0f, 0xbe, 0x8b, 0x00, 0x00, 0x00, 0x49, 0x49, 0x44, 0x41,
+    0x54, 0x78, 0x5e, 0x63, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x48, 0xe0, 0x2a, 0xdd, 0xab, 0x7b, 0x60, 0x39,
+    0x26, 0x64, 0x41, 0xbf, 0x75, 0x66, 0x0c, 0x20, 0x8c, 0x2c, 0xc6, 0x82, 0xae, 0x13, 0xdd, 0x44, 0x46, 0x90, 0x02, 0x74,
+    0x5d, 0x30, 0x45, 0x9b, 0x82, 0x4e, 0x31, 0xa0, 0x58, 0xc1, 0x80, 0x05, 0x30, 0x22, 0x5b, 0x01, 0x33, 0x09, 0xa4, 0x13,
+    0xa6, 0x96, 0x05, 0xe6, 0x1a, 0x5c, 0xbe, 0x20, 0xe8, 0x4d, 0x00, 0x27, 0xb8, 0x1c, 0x50, 0xa7, 0x99, 0x80, 0x00, 0x00,
+    0x00, 0x8d, 0x62, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x00, 0x00, 0x49, 0x49, 0x44, 0x41, 0x54,
+    0x78, 0x5e, 0x63, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x48, 0xe0, 0x2a, 0xdd, 0xab, 0x7b, 0x60, 0x39, 0x26,
+    0x64, 0x41, 0xbf, 0x75, 0x66, 0x0c, 0x20, 0x8c, 0x2c, 0xc6, 0x82, 0xae, 0x13, 0xdd, 0x44, 0x46, 0x90, 0x02, 0x74, 0x5d,
+    0x30, 0x45, 0x9b, 0x82, 0x4e, 0x31, 0xa0, 0x58, 0xc1, 0x80, 0x05, 0x30, 0x22, 0x5b, 0x01, 0x33, 0x09, 0xa4, 0x13, 0xa6,
+    0x96, 0x05, 0xe6, 0x1a, 0x5c, 0xbe, 0x20, 0xe8, 0x4d, 0x00, 0x27, 0xb8, 0x1c, 0x50, 0xa7, 0x99, 0x8d, 0x62, 0x00, 0x00,
+    0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82,
+};
+
+// Files of a few hundred bytes whose PNG chunks claim more than the file
+// holds decode to nothing, and the decoder holds no more than a few times
+// the file's size for them (and a page, which any PNG may take).
+TEST_F(FilesTest, ImageChunkClaimingPastTheEnd) {
+    HxZentrovaGame game;
+    const std::string good = test_ReadFile(WritePng(dir.Join("good.png"), 2, 2, 4, std::vector<unsigned char>(16, 7)));
+    std::string hugeIdat = good;
+    const size_t idat = hugeIdat.find("IDAT");
+    ASSERT_NE(idat, std::string::npos);
+    hugeIdat.replace(idat - 4, 4, "\x7F\xFF\xFF\xF0");
+    const struct {
+        const char *name;
+        std::string bytes;
+    } cases[] = {
+        {"chunk_past_end", std::string(reinterpret_cast<const char *>(kChunkPastEnd), sizeof kChunkPastEnd)},
+        {"huge_idat.png", hugeIdat},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        test_WriteFile(c.name, c.bytes);
+        int w = -1, h = -1, d = -1;
+        unsigned char *px = reinterpret_cast<unsigned char *>(1);
+        gc_ExternalBytes = 0;
+        const std::string out = CaptureStdout([&] { px = game.LoadImageData(String(c.name), &w, &h, &d); });
+        EXPECT_EQ(px, nullptr);
+        EXPECT_EQ(out, "HxGlfwGame->data=null  ");
+        EXPECT_EQ(w, -1);
+        EXPECT_EQ(gc_ExternalBytes.load(), 0);
+        EXPECT_LE(host_ImageDecoderPeakBytes(), 4 * c.bytes.size() + 4096);
+    }
+    // The count sees the decoder's blocks: the good file's pixels at least.
+    int w = 0, h = 0, d = 0;
+    unsigned char *px = game.LoadImageData(String(u"good.png"), &w, &h, &d);
+    ASSERT_NE(px, nullptr);
+    EXPECT_GE(host_ImageDecoderPeakBytes(), 16u);
+    std::free(px);
+    gc_ExternalBytes = 0;
+}
+
+
+// A JPEG Huffman table holds at most 256 codes; the decoder writes the
+// lengths and values of as many codes as the table's counts add up to
+// into arrays of that size. A table counting more is refused before the
+// decoder runs; one of 256 is read as always (the file then fails for
+// want of a frame).
+TEST_F(FilesTest, JpegHuffmanTableOfMoreThan256Codes) {
+    HxZentrovaGame game;
+    // A segment of tables (DC, number 0): `empty` tables of no codes, then
+    // one of codes of 15 and 16 bits.
+    const auto jpeg = [](int empty, int fifteenBit, int sixteenBit) {
+        const int codes = fifteenBit + sixteenBit;
+        const int length = 2 + 17 * (empty + 1) + codes;
+        std::string b = "\xFF\xD8\xFF\xC4";
+        b += static_cast<char>(length >> 8);
+        b += static_cast<char>(length & 0xFF);
+        b += std::string(static_cast<size_t>(17 * empty), '\0');
+        b += std::string(15, '\0');
+        b += static_cast<char>(fifteenBit);
+        b += static_cast<char>(sixteenBit);
+        b += std::string(static_cast<size_t>(codes), '\x01');
+        return b + "\xFF\xD9";
+    };
+    const struct {
+        const char *name;
+        std::string bytes;
+        bool decoderRuns;
+    } cases[] = {
+        {"codes300.jpg", jpeg(0, 45, 255), false},
+        {"after_empty.jpg", jpeg(1, 45, 255), false},
+        {"codes256.jpg", jpeg(0, 1, 255), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        test_WriteFile(c.name, c.bytes);
+        int w = -1, h = -1, d = -1;
+        unsigned char *px = reinterpret_cast<unsigned char *>(1);
+        const std::string out = CaptureStdout([&] { px = game.LoadImageData(String(c.name), &w, &h, &d); });
+        EXPECT_EQ(px, nullptr);
+        EXPECT_EQ(out, "HxGlfwGame->data=null  ");
+        EXPECT_EQ(host_ImageDecoderPeakBytes() > 0, c.decoderRuns);
+    }
+}
+
+
+// The decoder reads the numbers of a PNM header into an int; a number
+// beyond it is refused, not wrapped (4294967297 would read as 1).
+TEST_F(FilesTest, PnmHeaderNumberBeyondInt) {
+    HxZentrovaGame game;
+    const struct {
+        const char *name;
+        std::string bytes;
+        bool decodes;
+    } cases[] = {
+        {"width.pgm", std::string("P5\n4294967297 1\n255\n\x07"), false},
+        {"height.pgm", std::string("P5\n1 4294967297\n255\n\x07"), false},
+        {"maximum.pgm", std::string("P5\n1 1\n4294967551\n\x07"), false},
+        {"after_zero.ppm", std::string("P6\n0 4294967297\n255\n"), false},
+        {"one.pgm", std::string("P5\n1 1\n255\n\x07"), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        test_WriteFile(c.name, c.bytes);
+        int w = 0, h = 0, d = 0;
+        unsigned char *px = nullptr;
+        const std::string out = CaptureStdout([&] { px = game.LoadImageData(String(c.name), &w, &h, &d); });
+        EXPECT_EQ(px != nullptr, c.decodes);
+        EXPECT_EQ(out, c.decodes ? "" : "HxGlfwGame->data=null  ");
+        if (px) {
+            EXPECT_EQ(w * h * d, 1);
+        }
+        std::free(px);
+    }
+    gc_ExternalBytes = 0;
+}
+
+
+// A PNG header may claim more pixels than its compressed data can give
+// (deflate makes at most 1032 bytes of each byte); the decoder would
+// allocate them all before it finds the data short. A large image that
+// compresses well still decodes.
+TEST_F(FilesTest, PngPixelsBeyondWhatItsDataCanHold) {
+    HxZentrovaGame game;
+    std::string huge = test_ReadFile(WritePng(dir.Join("one.png"), 1, 1, 4, std::vector<unsigned char>(4, 9)));
+    huge.replace(16, 8, std::string("\x00\x00\x40\x00\x00\x00\x40\x00", 8));  // 16384 x 16384
+    test_WriteFile("huge.png", huge);
+    int w = 0, h = 0, d = 0;
+    unsigned char *px = reinterpret_cast<unsigned char *>(1);
+    const std::string out = CaptureStdout([&] { px = game.LoadImageData(String(u"huge.png"), &w, &h, &d); });
+    EXPECT_EQ(px, nullptr);
+    EXPECT_EQ(out, "HxGlfwGame->data=null  ");
+    EXPECT_LE(host_ImageDecoderPeakBytes(), 4 * huge.size() + 4096);
+
+    WritePng(dir.Join("plain.png"), 1000, 1000, 4, std::vector<unsigned char>(4000000, 200));
+    px = game.LoadImageData(String(u"plain.png"), &w, &h, &d);
+    ASSERT_NE(px, nullptr);
+    EXPECT_EQ(w * h * d, 4000000);
+    std::free(px);
+    gc_ExternalBytes = 0;
+}
+
+// A binary PNM's pixels follow its header as they are; the decoder used to
+// hand out its block unfilled when the file held fewer.
+TEST_F(FilesTest, PnmPixelsBeyondTheFile) {
+    HxZentrovaGame game;
+    const struct {
+        const char *name;
+        std::string bytes;
+        bool decodes;
+    } cases[] = {
+        {"short.pgm", "P5\n4 4\n255\n" + std::string(15, '\x07'), false},
+        {"huge.ppm", "P6\n30000 20000\n255\n", false},
+        {"short16.pgm", "P5\n1 1\n65535\n\x07", false},
+        {"whole.pgm", "P5\n4 4\n255\n" + std::string(16, '\x07'), true},
+        {"whole16.pgm", "P5\n1 1\n65535\n\x07\x07", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        test_WriteFile(c.name, c.bytes);
+        int w = 0, h = 0, d = 0;
+        unsigned char *px = nullptr;
+        const std::string out = CaptureStdout([&] { px = game.LoadImageData(String(c.name), &w, &h, &d); });
+        EXPECT_EQ(px != nullptr, c.decodes);
+        EXPECT_EQ(out, c.decodes ? "" : "HxGlfwGame->data=null  ");
+        if (px) {
+            EXPECT_EQ(std::vector<unsigned char>(px, px + w * h * d), std::vector<unsigned char>(static_cast<size_t>(w * h * d), 7));
+        } else {
+            EXPECT_LE(host_ImageDecoderPeakBytes(), 4 * c.bytes.size() + 4096);
+        }
+        std::free(px);
+    }
+    gc_ExternalBytes = 0;
+}
+
 }  // namespace

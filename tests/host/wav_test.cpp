@@ -195,8 +195,9 @@ protected:
     String Path(const std::string &name) { return host_FromUtf8(dir.Join(name)); }
 
     // Encodes a 16-bit stereo sine WAV of `frames` frames at `rate` to Ogg
-    // with oggenc; returns the Ogg file's path ("" when oggenc failed).
-    std::string MakeOgg(int frames, int rate) {
+    // with oggenc and its further `options`; returns the Ogg file's path (""
+    // when oggenc failed).
+    std::string MakeOgg(int frames, int rate, const std::string &options = "") {
         std::string pcm;
         for (int i = 0; i < frames; ++i) {
             const int v = static_cast<int>(std::lround(12000.0 * std::sin(i * 2.0 * M_PI * 440.0 / rate)));
@@ -204,7 +205,7 @@ protected:
         }
         dir.Write("in.wav", Riff(Fmt(1, 2, static_cast<uint32_t>(rate), 16) + Chunk("data", pcm)));
         const std::string out = dir.Join("out.ogg");
-        const std::string cmd = "oggenc -Q -o '" + out + "' '" + dir.Join("in.wav") + "'";
+        const std::string cmd = "oggenc -Q " + options + " -o '" + out + "' '" + dir.Join("in.wav") + "'";
         if (std::system(cmd.c_str()) != 0) return "";
         return out;
     }
@@ -314,4 +315,43 @@ TEST_F(SoundFileTest, DecodesOggWholeAndSurvivesTruncation) {
     }
     EXPECT_GT(decoded, 10);
     EXPECT_GT(lastLength, 0);
+}
+
+// A comment header whose vendor length, comment count or comment length
+// claims more than the whole file holds: the file is refused before the
+// decoder allocates for the claim (it would, and then read the claimed
+// bytes one by one past the end of the header).
+TEST_F(SoundFileTest, OggCommentClaimingMoreThanTheFile) {
+    const std::string path = MakeOgg(2205, 22050, "-c TITLE=tone");
+    ASSERT_FALSE(path.empty()) << "oggenc (vorbis-tools, scripts/deps.sh) is needed";
+    const std::string ogg = test_ReadFile(path);
+    const Decoded whole = Decode(audio_LoadOgg, ogg);
+    ASSERT_TRUE(whole.ok);
+    const size_t normalPeak = audio_VorbisPeakBytes();
+    EXPECT_GT(normalPeak, 0u);
+    // The comment packet starts the second page, right after the first one
+    // (58 bytes), its 27 header bytes and its segment table.
+    ASSERT_GT(ogg.size(), 100u);
+    ASSERT_EQ(ogg.compare(58, 4, "OggS"), 0);
+    const size_t packet = 58 + 27 + static_cast<unsigned char>(ogg[58 + 26]);
+    ASSERT_EQ(ogg.compare(packet, 7, "\x03vorbis"), 0);
+    const auto le32 = [&](size_t at) {
+        return uint32_t{static_cast<unsigned char>(ogg[at])} | uint32_t{static_cast<unsigned char>(ogg[at + 1])} << 8 |
+               uint32_t{static_cast<unsigned char>(ogg[at + 2])} << 16 | uint32_t{static_cast<unsigned char>(ogg[at + 3])} << 24;
+    };
+    const size_t vendor = packet + 7, count = vendor + 4 + le32(vendor), first = count + 4;
+    ASSERT_GE(le32(count), 1u);
+    const struct {
+        const char *name;
+        size_t at;
+    } cases[] = {{"vendor length", vendor}, {"comment count", count}, {"first comment's length", first}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bad = ogg;
+        bad.replace(c.at, 4, Le32(0x01000000));
+        const Decoded d = Decode(audio_LoadOgg, bad);
+        EXPECT_FALSE(d.ok);
+        EXPECT_EQ(d.length, -1);
+        EXPECT_LE(audio_VorbisPeakBytes(), normalPeak);
+    }
 }
