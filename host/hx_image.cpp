@@ -177,10 +177,25 @@ bool PnmClaimsTooMuch(const unsigned char *bytes, size_t length) {
     return number[0] * number[1] * channels * sample > static_cast<int64_t>(length - at);
 }
 
+// Whether the header claims more pixel bytes than a file of this length
+// can sensibly give, in any format: the decoders allocate the whole image
+// before they read its data, so a header of a few bytes could ask for
+// gigabytes. An image compresses to far less than a byte in
+// kMaxPixelBytesPerFileByte only when it is one colour throughout;
+// kFreePixelBytes leaves any small image alone.
+constexpr int64_t kMaxPixelBytesPerFileByte = 16384;
+constexpr int64_t kFreePixelBytes = int64_t{16} << 20;
+bool HeaderClaimsTooMuch(const unsigned char *bytes, size_t length) {
+    int w = 0, h = 0, c = 0;
+    if (length > static_cast<size_t>(INT32_MAX) || !stbi_info_from_memory(bytes, static_cast<int>(length), &w, &h, &c))
+        return false;
+    return static_cast<int64_t>(w) * h * c > kFreePixelBytes + kMaxPixelBytesPerFileByte * static_cast<int64_t>(length);
+}
+
 // What the decoder must not meet.
 bool RefusedBeforeDecoding(const unsigned char *bytes, size_t length) {
     return PngClaimsTooMuch(bytes, length) || JpegTableOfTooManyCodes(bytes, length) ||
-           PnmClaimsTooMuch(bytes, length);
+           PnmClaimsTooMuch(bytes, length) || HeaderClaimsTooMuch(bytes, length);
 }
 
 }  // namespace

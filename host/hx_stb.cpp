@@ -2,13 +2,15 @@
 // sanitizers and fuzzers cover it. Only 8-bit decoding from memory is
 // needed.
 //
-// Its allocations go through a counter of the bytes it holds, per thread:
-// host_DecodeImage resets it, and host_ImageDecoderPeakBytes tells the most
-// the decoder held or asked for at once since then.
+// Its allocations start zeroed and go through a counter of the bytes it
+// holds, per thread: host_DecodeImage resets it, and
+// host_ImageDecoderPeakBytes tells the most the decoder held or asked for
+// at once since then.
 #include <malloc.h>
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 #include "host/hx_image.h"
 
@@ -28,10 +30,17 @@ void NoteRequest(size_t n) {
     if (want > g_peak) g_peak = want;
 }
 
+// Every byte the decoder is given starts as 0: for a file cut short some
+// of its readers hand out pixels they never wrote, which would otherwise
+// carry whatever the heap held into the image.
 void *CountedMalloc(size_t n) {
     NoteRequest(n);
     void *p = std::malloc(n);
-    if (p) g_held += malloc_usable_size(p);
+    if (p) {
+        const size_t usable = malloc_usable_size(p);
+        std::memset(p, 0, usable);
+        g_held += usable;
+    }
     return p;
 }
 
@@ -41,7 +50,9 @@ void *CountedRealloc(void *p, size_t n) {
     void *q = std::realloc(p, n);
     if (q) {
         Release(old);
-        g_held += malloc_usable_size(q);
+        const size_t usable = malloc_usable_size(q);
+        if (usable > old) std::memset(static_cast<char *>(q) + old, 0, usable - old);
+        g_held += usable;
     }
     return q;
 }

@@ -901,4 +901,55 @@ TEST_F(FilesTest, PnmPixelsBeyondTheFile) {
     gc_ExternalBytes = 0;
 }
 
+// A header of a few bytes in any format may claim an image of gigabytes,
+// which the decoder would allocate before it finds the data missing: one
+// that claims more than a file of its length can sensibly give is refused.
+// And a file cut short whose reader hands out pixels it never read gives
+// zeros, not what the heap held before.
+std::string Le16(int v) { return {static_cast<char>(v & 255), static_cast<char>(v >> 8)}; }
+std::string Le32(int v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
+// An uncompressed true-colour TGA of w x h, 24 bits, and what follows.
+std::string Tga(int w, int h, const std::string &pixels) {
+    return std::string("\0\0\2", 3) + std::string(9, '\0') + Le16(w) + Le16(h) + "\x18" + std::string(1, '\0') + pixels;
+}
+
+TEST_F(FilesTest, ImageHeadersClaimingMoreThanTheFileCanGive) {
+    HxZentrovaGame game;
+    // A 24-bit BMP of 16000 x 16000 in 58 bytes.
+    const std::string bmp = "BM" + Le32(58) + Le32(0) + Le32(54) + Le32(40) + Le32(16000) + Le32(16000) + Le16(1) +
+                            Le16(24) + Le32(0) + Le32(0) + Le32(0) + Le32(0) + Le32(0) + Le32(0) + std::string(4, '\0');
+    const struct {
+        const char *name;
+        std::string bytes;
+    } huge[] = {{"huge.bmp", bmp}, {"huge.tga", Tga(16000, 16000, std::string(4, '\0'))}};
+    for (const auto &c : huge) {
+        SCOPED_TRACE(c.name);
+        test_WriteFile(c.name, c.bytes);
+        int w = 0, h = 0, d = 0;
+        unsigned char *px = reinterpret_cast<unsigned char *>(1);
+        const std::string out = CaptureStdout([&] { px = game.LoadImageData(String(c.name), &w, &h, &d); });
+        EXPECT_EQ(px, nullptr);
+        EXPECT_EQ(out, "HxGlfwGame->data=null  ");
+        // The header's reading takes a few blocks of its own.
+        EXPECT_LE(host_ImageDecoderPeakBytes(), 4 * c.bytes.size() + 65536);
+    }
+    // 2 x 2 pixels of which the file holds the first row (the bottom one,
+    // blue, green, red). Blocks of the size the
+    // decoder asks for, full of another value, are freed just before, so
+    // that the heap has such bytes to give.
+    test_WriteFile("short.tga", Tga(2, 2, "\x01\x02\x03\x04\x05\x06"));
+    for (int i = 0; i < 8; ++i) {
+        void *spray = std::malloc(12);
+        std::memset(spray, 0xAB, 12);
+        std::free(spray);
+    }
+    int w = 0, h = 0, d = 0;
+    unsigned char *px = game.LoadImageData(String(u"short.tga"), &w, &h, &d);
+    ASSERT_NE(px, nullptr);
+    ASSERT_EQ(w * h * d, 12);
+    EXPECT_EQ(std::vector<unsigned char>(px, px + 12), (std::vector<unsigned char>{0, 0, 0, 0, 0, 0, 3, 2, 1, 6, 5, 4}));
+    std::free(px);
+    gc_ExternalBytes = 0;
+}
+
 }  // namespace
