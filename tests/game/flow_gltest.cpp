@@ -178,9 +178,11 @@ TEST_F(FlowTest, CampaignShopMenuAndExit) {
         return Band(122, 135) == before && Shows(heal, 60, 21);
     };
     ASSERT_TRUE(ClickUntil("the shop", 120, 44, shopAtRest, 4000ms));
-    // One healing: the bar's numbers change once the purchase is made.
+    // One healing: the bar's numbers change once the purchase is made. A
+    // second click would buy a second one, so the first has the whole
+    // deadline to show.
     const std::vector<unsigned long> bar = Band(122, 135);
-    ASSERT_TRUE(ClickUntil("the purchase", 60, 21, [&] { return Band(122, 135) != bar; }));
+    ASSERT_TRUE(ClickUntil("the purchase", 60, 21, [&] { return Band(122, 135) != bar; }, test_WaitDeadline));
     // Back: the shop saves and leaves for the paused game.
     ASSERT_TRUE(ClickUntil("the shop to save", 180, 99, [&] {
         return dir.Read(".zentrovastate").find("\"coins\":4800") != std::string::npos;
