@@ -19,7 +19,7 @@
 #                               fuzz target's seeds
 # Everything else they call comes with every Debian system: bash, sh,
 # coreutils (date, mktemp, nproc, ...), grep, sed, awk (mawk), findutils,
-# util-linux (setsid), dpkg-query.
+# util-linux (setsid, setarch), dpkg-query.
 velmora_packages="cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
   libglfw3-dev libopenal-dev libstb-dev libx11-dev xvfb xdotool imagemagick vorbis-tools"
 

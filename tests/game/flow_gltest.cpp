@@ -192,9 +192,11 @@ protected:
             return Band(122, 135) == before && Shows(heal, 60, 21);
         };
         if (::testing::AssertionResult r = ClickUntil("the shop", 120, 44, shopAtRest, 4000ms); !r) return r;
-        // One healing: the bar's numbers change once the purchase is made.
+        // One healing: the bar's numbers change once the purchase is made. A
+        // second click would buy a second one, so the first has the whole
+        // deadline to show.
         const std::vector<unsigned long> bar = Band(122, 135);
-        return ClickUntil("the purchase", 60, 21, [&] { return Band(122, 135) != bar; });
+        return ClickUntil("the purchase", 60, 21, [&] { return Band(122, 135) != bar; }, test_WaitDeadline);
     }
 };
 

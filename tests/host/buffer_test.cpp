@@ -17,6 +17,7 @@
 #include "host/hx_thread.h"
 #include "tests/runtime/rt_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -140,10 +141,7 @@ void FullCollection() {
     gc_Reclaim(INT32_MAX);
 }
 
-void WaitFinished(HxThread *t) {
-    for (int i = 0; i < 10000 && t->IsRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_FALSE(t->IsRunning());
-}
+void WaitFinished(HxThread *t) { ASSERT_TRUE(test_WaitUntil("the thread to finish", [&] { return !t->IsRunning(); })); }
 
 class ThreadTest : public RuntimeTest {};
 

@@ -6,11 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "host/hx_game.h"
 #include "host/platform/hx_platform.h"
@@ -41,7 +39,7 @@ TEST(PlatformTest, OpenUrlPassesTheUrlVerbatim) {
     const std::string url = "http://example.invalid/a b;touch " + dir + "/pwned$(id)`id`";
     EXPECT_TRUE(platform_OpenUrl(url.c_str()));
     setenv("PATH", saved.c_str(), 1);
-    for (int i = 0; i < 500 && access(out.c_str(), F_OK) != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(test_WaitUntil("the opener's output", [&] { return access(out.c_str(), F_OK) == 0; }));
     EXPECT_EQ(test_ReadFile(out), "1|" + url + "|");
     EXPECT_NE(access(tmp.Join("pwned").c_str(), F_OK), 0);
 }

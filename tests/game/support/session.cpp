@@ -84,6 +84,12 @@ SessionHost::~SessionHost() { DestroyWindow(); }
 
 double SessionHost::GetTime() { return static_cast<double>(clockMs) / 1000.0; }
 int SessionHost::Millisecs() { return math_Wrap(clockMs); }
+void SessionHost::GetDate(Array<int> date) {
+    const int64_t ms = 12 * 3600000 + clockMs % (12 * 3600000);
+    const int values[7] = {2024, 6, 15, static_cast<int>(ms / 3600000), static_cast<int>(ms / 60000 % 60),
+                           static_cast<int>(ms / 1000 % 60), 0};
+    for (int i = 0; i < date.Length() && i < 7; ++i) date[i] = values[i];
+}
 void SessionHost::Sleep(double seconds) { clockMs += SleepMillis(seconds); }
 
 void SessionHost::SetDeviceWindow(int w, int h, int) {

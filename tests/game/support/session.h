@@ -31,7 +31,9 @@
 //     by the end, the text is copied to the real output so that it shows
 //     with the failure (gtest's own messages land there too).
 //   - A scripted host object (an HxZentrovaGame): its clock is a millisecond
-//     counter that only the session moves (Millisecs and GetTime read it);
+//     counter that only the session moves (Millisecs and GetTime read it,
+//     and GetDate, a fixed day from noon on: the game seeds its random
+//     numbers from the time of day, so every run draws the same ones);
 //     SetDeviceWindow makes no real window in the fake-GL mode, only the
 //     960 x 540 device (or what it is asked for); no joysticks; OpenUrl only
 //     records the address (OpenedUrls); the desktop is 1920 x 1080.
@@ -116,6 +118,7 @@ public:
 
     double GetTime() override;
     int Millisecs() override;
+    void GetDate(Array<int> date) override;
     void Sleep(double seconds) override;
     // The device: a size (fake GL) or a new hidden GL window (window mode).
     // A second call first releases the held keys, as a window teardown does.
