@@ -56,15 +56,16 @@ String MissingText(c_Player *player) {
 // At most one item: the first whose condition holds.
 void UseItem(c_Player *player) {
     bool hurt = player->m_hitPoints < player->m_maxHitPoints;
-    if (progress_Healings > 0 && hurt && controls_ItemHit[0] != 0) {
+    if (progress_Healings > 0 && hurt && controls_ItemHit[ItemKind_Healing] != 0) {
         player->Heal(1);
         progress_Healings = game_SaturatingAdd(progress_Healings, -1);
         ShowHealing(String(u"+1"));
-    } else if (progress_BigHealings > 0 && hurt && controls_ItemHit[1] != 0) {
+    } else if (progress_BigHealings > 0 && hurt && controls_ItemHit[ItemKind_BigHealing] != 0) {
         ShowHealing(MissingText(player));
         progress_BigHealings = game_SaturatingAdd(progress_BigHealings, -1);
         player->m_hitPoints = player->m_maxHitPoints;
-    } else if (progress_Invulnerabilities > 0 && player->m_invulnerable == 0 && controls_ItemHit[2] != 0) {
+    } else if (progress_Invulnerabilities > 0 && player->m_invulnerable == 0 &&
+               controls_ItemHit[ItemKind_Invulnerability] != 0) {
         progress_Invulnerabilities = game_SaturatingAdd(progress_Invulnerabilities, -1);
         player->MakeInvulnerable(controls_InvulnerabilityMs);
         if (hurt) ShowHealing(MissingText(player));
@@ -77,7 +78,7 @@ void UseItem(c_Player *player) {
 void UpdateDead(c_Player *player) {
     bool melted = player->m_fadeStep == player->m_stepCount;
     bool revive = false;
-    if (progress_Revives > 0 && melted && (controls_ItemHit[1] != 0 || controls_YouDiedHit[0] != 0)) {
+    if (progress_Revives > 0 && melted && (controls_ItemHit[controls_ReviveSlot] != 0 || controls_YouDiedHit[0] != 0)) {
         progress_Revives = game_SaturatingAdd(progress_Revives, -1);
         revive = true;
     } else if (progress_Coins >= controls_RevivePrice && melted && controls_YouDiedHit[1] != 0) {

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "game/gm_progress.h"
+
 // The you-died menu's price of a revive, in coins (the shop's prices are
 // another table).
 constexpr int32_t controls_RevivePrice = 6000;
@@ -27,8 +29,10 @@ public:
     static void Update();
 };
 
-// The item buttons: 0 healing, 1 big healing (the revive while dead),
-// 2 invulnerability; keys 1, 2, 3 or the item bar.
+// The item buttons: while the iceberg lives, button i uses the item of
+// ItemKind i (healing, big healing, invulnerability); once it is dead, the
+// big healing's button revives. Keys 1, 2, 3 or the item bar.
+constexpr int32_t controls_ReviveSlot = ItemKind_BigHealing;
 class c_ControlsItems {
 public:
     static void Update();

@@ -5,6 +5,7 @@
 #include "game/gm_controls.h"
 #include "game/gm_float.h"
 #include "game/gm_globals.h"
+#include "game/gm_progress.h"
 #include "game/gm_sea.h"
 #include "renderer/rd_canvas.h"
 #include "renderer/rd_font.h"
@@ -24,9 +25,6 @@ constexpr int32_t kButtonBaseFrame = 3;
 constexpr int32_t kPauseRowBaseFrame = 3;
 constexpr int32_t kYouDiedRowBaseFrame = 5;
 constexpr int32_t kYouDiedEnabled = 2;  // added to the row for its enabled look
-
-// The items of the bar's frames.
-enum : int32_t { Item_Healing = 0, Item_BigHealing = 1, Item_Invulnerability = 2, Item_Revive = 3 };
 
 const float kGrey = 0.35f;
 
@@ -167,10 +165,12 @@ void game_DrawHudItems(c_Canvas *canvas, int32_t alive, int32_t deathDone) {
     const int32_t counts[3] = {progress_Healings, progress_BigHealings, progress_Invulnerabilities};
     const Array<c_Image2 *> &strip = hud_ItemsStrip.get();
     for (int32_t i = 0; i < 3; ++i) {
+        // While alive, slot i shows the item of ItemKind i; once dead, the
+        // revive's slot alone shows the revive.
         int32_t item = i, count = counts[i];
         if (!alive) {
-            if (i != 1) continue;
-            item = Item_Revive;
+            if (i != controls_ReviveSlot) continue;
+            item = ItemKind_Revive;
             count = progress_Revives;
         }
         const float x = F(controls_ItemBarX + (i - 1) * controls_ItemSize);

@@ -23,9 +23,10 @@ constexpr int32_t kButtonWidth = 80;
 constexpr int32_t kButtonHeight = 32;
 // Frames of "shop_buttons.png": item i disabled at i, enabled at i + 4,
 // pressed at i + 10; the spare button at 8 and 14, back at 9 and 15.
-constexpr int32_t kItems = 4;
 constexpr int32_t kEnabledFrame = 4;
 constexpr int32_t kPressedFrame = 10;
+// The buttons: 0 to 3 buy the item of their ItemKind, then the spare
+// button and back.
 constexpr int32_t kSpare = 4;
 constexpr int32_t kBack = 5;
 constexpr int32_t kButtons = 6;
@@ -53,24 +54,25 @@ void SetSlide(float s) {
     shop_BarDrop = game_ShopBarDrop(s);
 }
 
-// The item counts the four buy buttons add to.
-int32_t *ItemCount(int32_t i) {
-    switch (i) {
-        case 0:
+// The count a buy button adds to.
+int32_t *ItemCount(int32_t item) {
+    switch (item) {
+        case ItemKind_Healing:
             return &progress_Healings;
-        case 1:
+        case ItemKind_BigHealing:
             return &progress_BigHealings;
-        case 2:
+        case ItemKind_Invulnerability:
             return &progress_Invulnerabilities;
+        case ItemKind_Revive:
         default:
             return &progress_Revives;
     }
 }
 
-// Buttons 0 to 3 can be bought when the coins reach their prices.
+// The items' buttons can be bought when the coins reach their prices.
 void EnableItems() {
-    for (int32_t i = 0; i < kItems; ++i)
-        if (c_ShopButton *b = Button(i)) b->m_enabled = progress_Coins >= b->m_price ? 1 : 0;
+    for (int32_t item = 0; item < ItemKind_Count; ++item)
+        if (c_ShopButton *b = Button(item)) b->m_enabled = progress_Coins >= b->m_price ? 1 : 0;
 }
 
 // While the doors slide the buttons take no input, but they are drawn: they
@@ -86,10 +88,10 @@ void UpdateActive(c_StateMachine *machine) {
     for (int32_t i = 0; i < kButtons; ++i)
         if (c_ShopButton *b = Button(i)) b->Update();
     // At most one purchase per update; purchases are saved on the way out.
-    for (int32_t i = 0; i < kItems; ++i) {
-        c_ShopButton *b = Button(i);
+    for (int32_t item = 0; item < ItemKind_Count; ++item) {
+        c_ShopButton *b = Button(item);
         if (!b || !b->m_clicked) continue;
-        int32_t *count = ItemCount(i);
+        int32_t *count = ItemCount(item);
         *count = game_SaturatingAdd(*count, 1);
         progress_Coins = game_SaturatingAdd(progress_Coins, -static_cast<int64_t>(b->m_price));
         return;
@@ -145,7 +147,7 @@ void game_LoadShop() {
     for (int32_t i = 0; i < kButtons; ++i) {
         // The spare and back buttons (4 and 5) follow the items in the strip:
         // frames 8 and 9, pressed 14 and 15; they have no disabled look.
-        const bool item = i < kItems;
+        const bool item = i < ItemKind_Count;
         c_ShopButton *b =
             gc_New<c_ShopButton>()->m_new(Frame(i + kEnabledFrame), Frame(i + kPressedFrame), item ? Frame(i) : nullptr,
                                           kButtonWidth, kButtonHeight, item ? ShopPriceTable[i] : 0);

@@ -12,6 +12,7 @@
 #include "game/gm_classes.h"
 #include "game/gm_controls.h"
 #include "game/gm_globals.h"
+#include "game/gm_progress.h"
 #include "game/gm_sea.h"
 #include "game/gm_story.h"
 #include "tests/game/support/session.h"
@@ -141,8 +142,8 @@ TEST_F(ControlsTest, AHitFiresOncePerPress) {
     std::vector<int> hits;
     for (int i = 0; i < 3; ++i) {
         Update();
-        hits.push_back(controls_ItemHit[0]);
-        EXPECT_EQ(controls_ItemDown[0], 1);
+        hits.push_back(controls_ItemHit[ItemKind_Healing]);
+        EXPECT_EQ(controls_ItemDown[ItemKind_Healing], 1);
     }
     EXPECT_EQ(hits, (std::vector<int>{1, 0, 0}));
     EXPECT_EQ(Player()->m_hitPoints, 6);
@@ -269,7 +270,7 @@ TEST_F(ControlsTest, ItemsAtMostOnePerUpdate) {
     struct Case {
         const char *name;
         int hp;
-        std::vector<int> counts;  // healings, big healings, invulnerabilities
+        std::vector<int> counts;  // by ItemKind: healings, big healings, invulnerabilities
         bool invulnerable, paused;
         std::vector<int> keys;
         int hpAfter;
@@ -300,9 +301,9 @@ TEST_F(ControlsTest, ItemsAtMostOnePerUpdate) {
         Begin(GameMode_Campaign);
         c_Player *p = Player();
         p->m_hitPoints = c.hp;
-        progress_Healings = c.counts[0];
-        progress_BigHealings = c.counts[1];
-        progress_Invulnerabilities = c.counts[2];
+        progress_Healings = c.counts[ItemKind_Healing];
+        progress_BigHealings = c.counts[ItemKind_BigHealing];
+        progress_Invulnerabilities = c.counts[ItemKind_Invulnerability];
         if (c.invulnerable) p->MakeInvulnerable(5000);
         int32_t until = p->m_invulnerableUntil;
         if (c.paused) {

@@ -14,6 +14,7 @@
 #include "game/gm_classes.h"
 #include "game/gm_globals.h"
 #include "game/gm_hud.h"
+#include "game/gm_progress.h"
 #include "game/gm_sea.h"
 #include "renderer/rd_canvas.h"
 #include "renderer/rd_drawlist.h"
@@ -241,7 +242,7 @@ TEST_F(HudTest, ItemBarShowsCountsPressesAndTheReviveWhenDead) {
     progress_Healings = 2;
     progress_BigHealings = 0;
     progress_Invulnerabilities = 1;
-    controls_ItemDown[2] = 1;
+    controls_ItemDown[ItemKind_Invulnerability] = 1;
     std::vector<float> right;
     game_DrawHudItems(canvas, 1, 0);
     std::vector<Drawn> expected = {{"items:8", 84, 126}, {"items:4", 84, 125}, {"text", 0, 122},
@@ -264,7 +265,7 @@ TEST_F(HudTest, ItemBarShowsCountsPressesAndTheReviveWhenDead) {
     game_DrawHudItems(canvas, 0, 1);
     EXPECT_EQ(Take(), (std::vector<Drawn>{{"items:3", 120, 126}}));
     progress_Revives = 3;
-    controls_ItemDown[2] = 0;
+    controls_ItemDown[ItemKind_Invulnerability] = 0;
     game_DrawHudItems(canvas, 0, 1);
     got = Take();
     ASSERT_EQ(got.size(), 3u);
@@ -432,12 +433,12 @@ TEST_F(PlayUpdateTest, ControlsUnderTheWipeAndInfosExpireWhilePaused) {
     s.Update();
     EXPECT_EQ(controls_SteerAngle, 225);
     EXPECT_EQ(controls_Throttle, 1);
-    EXPECT_EQ(controls_ItemDown[0], 1);
+    EXPECT_EQ(controls_ItemDown[ItemKind_Healing], 1);
     s.KeyUp(87);
     s.KeyUp(49);
     s.Update();
     EXPECT_EQ(controls_Throttle, 0);
-    EXPECT_EQ(controls_ItemDown[0], 0);
+    EXPECT_EQ(controls_ItemDown[ItemKind_Healing], 0);
 
     game_StateMachine->m_nextState = ScreenState_Play;
     game_StateMachine->m_nextPhase = ScreenPhase_Active;

@@ -11,19 +11,21 @@
 #include "game/gm_app.h"
 #include "game/gm_classes.h"
 #include "game/gm_globals.h"
+#include "game/gm_progress.h"
 #include "game/gm_shop.h"
 #include "renderer/rd_canvas.h"
 #include "tests/game/support/session.h"
 
 namespace {
 
-// The buttons' centres at 240 x 135 in window pixels (scale 4): items in
-// two columns at x 60 and 180, rows at y 21, 60 and 99; back at (180, 99).
+// The buttons' centres at 240 x 135 in window pixels (scale 4): the items'
+// (by ItemKind) in two columns at x 60 and 180, rows at y 21, 60 and 99;
+// then the spare button at (60, 99) and back at (180, 99).
 struct Point {
     double x, y;
 };
 constexpr Point kButtonAt[6] = {{240, 84}, {720, 84}, {240, 240}, {720, 240}, {240, 396}, {720, 396}};
-constexpr int kBack = 5;
+constexpr int kSpare = 4, kBack = 5;
 
 std::string State(int coins, int healings = 0, int revives = 0) {
     return "{\"cntbighealing\":0,\"cnthealing\":" + std::to_string(healings) +
@@ -136,7 +138,7 @@ TEST_F(ShopTest, ItemButtonsAreEnabledExactlyWhenTheCoinsReachThePrice) {
     // Prices 200, 999, 1999, 4999; the spare and back buttons stay enabled.
     struct Case {
         int coins;
-        int enabled[4];
+        int enabled[ItemKind_Count];
     };
     const Case cases[] = {{-50, {0, 0, 0, 0}},   {0, {0, 0, 0, 0}},     {199, {0, 0, 0, 0}},
                           {200, {1, 0, 0, 0}},   {998, {1, 0, 0, 0}},   {999, {1, 1, 0, 0}},
@@ -145,8 +147,9 @@ TEST_F(ShopTest, ItemButtonsAreEnabledExactlyWhenTheCoinsReachThePrice) {
     for (const Case &c : cases) {
         progress_Coins = c.coins;
         s.Update();
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(Button(i)->m_enabled, c.enabled[i]) << c.coins << " coins, item " << i;
-        EXPECT_EQ(Button(4)->m_enabled, 1);
+        for (int i = 0; i < ItemKind_Count; ++i)
+            EXPECT_EQ(Button(i)->m_enabled, c.enabled[i]) << c.coins << " coins, item " << i;
+        EXPECT_EQ(Button(kSpare)->m_enabled, 1);
         EXPECT_EQ(Button(kBack)->m_enabled, 1);
     }
 }
@@ -158,7 +161,7 @@ TEST_F(ShopTest, ItemButtonsAreEnabledExactlyWhenTheCoinsReachThePrice) {
 TEST_F(ShopTest, ButtonsLookRightWhileTheShopEntersAndLeaves) {
     struct Case {
         int coins;
-        int enabled[4];
+        int enabled[ItemKind_Count];
     };
     const Case cases[] = {{0, {0, 0, 0, 0}}, {999, {1, 1, 0, 0}}, {5000, {1, 1, 1, 1}}};
     for (const Case &c : cases) {
@@ -170,7 +173,8 @@ TEST_F(ShopTest, ButtonsLookRightWhileTheShopEntersAndLeaves) {
         for (int ms : {33, 1000, 999}) {
             s.Update(ms);
             ASSERT_TRUE(Machine()->Is(ScreenState_Shop, ScreenPhase_Entering));
-            for (int i = 0; i < 4; ++i) EXPECT_EQ(Button(i)->m_enabled, c.enabled[i]) << "entering, item " << i;
+            for (int i = 0; i < ItemKind_Count; ++i)
+                EXPECT_EQ(Button(i)->m_enabled, c.enabled[i]) << "entering, item " << i;
             for (int i = 0; i < 6; ++i) EXPECT_EQ(Button(i)->m_pressed, 0) << "entering, button " << i;
         }
         s.Update(1);
@@ -183,7 +187,8 @@ TEST_F(ShopTest, ButtonsLookRightWhileTheShopEntersAndLeaves) {
         for (int ms : {33, 1000}) {
             s.Update(ms);
             ASSERT_TRUE(Machine()->Is(ScreenState_Shop, ScreenPhase_Leaving));
-            for (int i = 0; i < 4; ++i) EXPECT_EQ(Button(i)->m_enabled, c.enabled[i]) << "leaving, item " << i;
+            for (int i = 0; i < ItemKind_Count; ++i)
+                EXPECT_EQ(Button(i)->m_enabled, c.enabled[i]) << "leaving, item " << i;
             for (int i = 0; i < 6; ++i) EXPECT_EQ(Button(i)->m_pressed, 0) << "leaving, button " << i;
         }
         s.MouseUp();
@@ -195,25 +200,26 @@ TEST_F(ShopTest, ABuyAddsOneItemAndTakesThePriceOnce) {
     Session &s = session();
     s.RemoveState();
     // One click, held for several updates, buys one healing.
-    s.MoveMouse(kButtonAt[0].x, kButtonAt[0].y);
+    s.MoveMouse(kButtonAt[ItemKind_Healing].x, kButtonAt[ItemKind_Healing].y);
     s.MouseDown();
     s.Update();
     EXPECT_EQ(progress_Healings, 1);
     EXPECT_EQ(progress_Coins, 4800);
-    EXPECT_EQ(Button(0)->m_pressed, 1);
+    EXPECT_EQ(Button(ItemKind_Healing)->m_pressed, 1);
     s.Step(5);
     s.MouseUp();
     s.Update();
     EXPECT_EQ(progress_Healings, 1);
     EXPECT_EQ(progress_Coins, 4800);
-    EXPECT_EQ(Button(0)->m_pressed, 0);
+    EXPECT_EQ(Button(ItemKind_Healing)->m_pressed, 0);
     // Each item adds to its own count.
     struct Case {
         int button;
         int32_t *count;
         int coinsAfter;
     };
-    const Case cases[] = {{1, &progress_BigHealings, 3801}, {2, &progress_Invulnerabilities, 1802}};
+    const Case cases[] = {{ItemKind_BigHealing, &progress_BigHealings, 3801},
+                          {ItemKind_Invulnerability, &progress_Invulnerabilities, 1802}};
     for (const Case &c : cases) {
         s.Click(kButtonAt[c.button].x, kButtonAt[c.button].y);
         EXPECT_EQ(*c.count, 1) << "button " << c.button;
@@ -228,17 +234,17 @@ TEST_F(ShopTest, ABuyAddsOneItemAndTakesThePriceOnce) {
 TEST_F(ShopTest, AReviveWithExactlyItsPriceLeavesNothingAndDisablesAll) {
     OpenShop(4999);
     Session &s = session();
-    s.Click(kButtonAt[3].x, kButtonAt[3].y);
+    s.Click(kButtonAt[ItemKind_Revive].x, kButtonAt[ItemKind_Revive].y);
     EXPECT_EQ(progress_Revives, 1);
     EXPECT_EQ(progress_Coins, 0);
     s.Update();
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(Button(i)->m_enabled, 0) << "item " << i;
+    for (int i = 0; i < ItemKind_Count; ++i) EXPECT_EQ(Button(i)->m_enabled, 0) << "item " << i;
     // A disabled button is neither pressed nor clicked.
-    s.MoveMouse(kButtonAt[0].x, kButtonAt[0].y);
+    s.MoveMouse(kButtonAt[ItemKind_Healing].x, kButtonAt[ItemKind_Healing].y);
     s.MouseDown();
     s.Update();
-    EXPECT_EQ(Button(0)->m_pressed, 0);
-    EXPECT_EQ(Button(0)->m_clicked, 0);
+    EXPECT_EQ(Button(ItemKind_Healing)->m_pressed, 0);
+    EXPECT_EQ(Button(ItemKind_Healing)->m_clicked, 0);
     s.MouseUp();
     s.Update();
     EXPECT_EQ(progress_Healings, 0);
@@ -251,7 +257,7 @@ TEST_F(ShopTest, CountsAndCoinsSaturate) {
     progress_Coins = INT_MAX;
     progress_Healings = INT_MAX;
     s.Update();
-    s.Click(kButtonAt[0].x, kButtonAt[0].y);
+    s.Click(kButtonAt[ItemKind_Healing].x, kButtonAt[ItemKind_Healing].y);
     EXPECT_EQ(progress_Healings, INT_MAX);
     EXPECT_EQ(progress_Coins, INT_MAX - 200);
 }
@@ -262,7 +268,7 @@ TEST_F(ShopTest, APressOutsideDraggedOntoAButtonBuysNothing) {
     s.MoveMouse(480, 240);  // between the columns
     s.MouseDown();
     s.Update();
-    s.MoveMouse(kButtonAt[0].x, kButtonAt[0].y);
+    s.MoveMouse(kButtonAt[ItemKind_Healing].x, kButtonAt[ItemKind_Healing].y);
     s.Update();
     s.MouseUp();
     s.Update();
@@ -273,7 +279,7 @@ TEST_F(ShopTest, APressOutsideDraggedOntoAButtonBuysNothing) {
 TEST_F(ShopTest, BackSavesOnceAndReturnsToThePausedGame) {
     OpenShop(5000);
     Session &s = session();
-    s.Click(kButtonAt[0].x, kButtonAt[0].y);
+    s.Click(kButtonAt[ItemKind_Healing].x, kButtonAt[ItemKind_Healing].y);
     s.RemoveState();
     s.Click(kButtonAt[kBack].x, kButtonAt[kBack].y);
     EXPECT_EQ(s.ReadState(), State(4800, 1));
@@ -289,7 +295,7 @@ TEST_F(ShopTest, BackSavesOnceAndReturnsToThePausedGame) {
     EXPECT_EQ(world_Running, 0) << "the game is still paused";
     EXPECT_FALSE(s.StateExists());
     // Clicks on the shop's places do nothing in play.
-    s.Click(kButtonAt[0].x, kButtonAt[0].y);
+    s.Click(kButtonAt[ItemKind_Healing].x, kButtonAt[ItemKind_Healing].y);
     EXPECT_EQ(progress_Healings, 1);
     EXPECT_EQ(progress_Coins, 4800);
 }
@@ -299,7 +305,7 @@ TEST_F(ShopTest, TheSpareButtonDoesNothing) {
     OpenShop(5000);
     Session &s = session();
     s.RemoveState();
-    s.Click(kButtonAt[4].x, kButtonAt[4].y);
+    s.Click(kButtonAt[kSpare].x, kButtonAt[kSpare].y);
     s.Update();
     EXPECT_TRUE(Machine()->Is(ScreenState_Shop, ScreenPhase_Active));
     EXPECT_EQ(progress_Coins, 5000);
