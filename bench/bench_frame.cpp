@@ -33,6 +33,7 @@
 #include "runtime/rt_gc.h"
 #include "bench/bench_noop_gl.h"
 #include "tests/game/support/busy_sea.h"
+#include "tests/game/support/screens.h"
 #include "tests/renderer/support/fake_gl.h"
 
 namespace {
@@ -63,10 +64,8 @@ void SetUpWorld() {
 
     c_Game::StartWorld(GameMode_OpenWorld);
     world_SpawningOn = 0;
-    c_StateMachine *machine = gc_New<c_StateMachine>()->m_new();
-    machine->m_state = machine->m_nextState = ScreenState_Play;
-    machine->m_phase = machine->m_nextPhase = ScreenPhase_Active;
-    game_StateMachine = machine;
+    game_StateMachine = gc_New<c_StateMachine>()->m_new();
+    screens::Enter(ScreenState_Play, ScreenPhase_Active);
     busy::TopUp();
     // Every ring of every emitter growing, all on screen.
     world_Clock = 1000;

@@ -8,16 +8,10 @@
 #include "host/hx_app.h"
 
 // The screen flow: the current state and phase with the game-clock times
-// they began, and the request the next update applies.
+// they began, and the request the next update applies. Only the requests
+// below and Update write them; everything else reads.
 class c_StateMachine : public Object {
 public:
-    int32_t m_nextState;
-    int32_t m_nextPhase;
-    int32_t m_state;
-    int32_t m_stateEntryTime;
-    int32_t m_phase;
-    int32_t m_phaseEntryTime;
-
     c_StateMachine()
         : m_nextState(0), m_nextPhase(0), m_state(0), m_stateEntryTime(0), m_phase(0), m_phaseEntryTime(0) {}
     c_StateMachine *m_new() { return this; }
@@ -36,6 +30,21 @@ public:
     void SetStateAndPhase(int32_t state, int32_t phase);
     // Requests splash, waiting.
     void Reset();
+
+    int32_t NextState() const { return m_nextState; }
+    int32_t NextPhase() const { return m_nextPhase; }
+    int32_t State() const { return m_state; }
+    int32_t StateEntryTime() const { return m_stateEntryTime; }
+    int32_t Phase() const { return m_phase; }
+    int32_t PhaseEntryTime() const { return m_phaseEntryTime; }
+
+private:
+    int32_t m_nextState;
+    int32_t m_nextPhase;
+    int32_t m_state;
+    int32_t m_stateEntryTime;
+    int32_t m_phase;
+    int32_t m_phaseEntryTime;
 };
 
 class c_MyApp : public c_App {

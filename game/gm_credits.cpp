@@ -99,11 +99,11 @@ void game_ResetCredits() {
 
 void game_UpdateCredits() {
     c_StateMachine *machine = game_StateMachine;
-    if (machine->m_state != ScreenState_Credits) return;
-    switch (machine->m_phase) {
+    if (machine->State() != ScreenState_Credits) return;
+    switch (machine->Phase()) {
         case ScreenPhase_Waiting:
             // The first update of the state: a roll starts from the top.
-            if (machine->m_stateEntryTime == game_Clock) game_ResetCredits();
+            if (machine->StateEntryTime() == game_Clock) game_ResetCredits();
             if (machine->TimeInPhase() >= kWaitMs) machine->SetPhase(ScreenPhase_Active);
             break;
         case ScreenPhase_Active: {

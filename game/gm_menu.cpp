@@ -156,7 +156,7 @@ void game_UpdateMenu() {
     UpdateButton(menu_ExitButton);
 
     c_StateMachine *machine = game_StateMachine;
-    if (!machine || machine->m_state != ScreenState_Menu) return;
+    if (!machine || machine->State() != ScreenState_Menu) return;
     if (machine->Is(ScreenState_Menu, ScreenPhase_Active)) {
         if (Clicked(menu_CampaignButton)) {
             c_Game::StartWorld(GameMode_Campaign);

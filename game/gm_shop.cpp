@@ -175,7 +175,7 @@ int32_t game_ShopBarDrop(float s) { return static_cast<int32_t>(F(kBarRows) * Ea
 
 void game_UpdateShop() {
     c_StateMachine *machine = game_StateMachine;
-    if (!machine || machine->m_state != ScreenState_Shop) return;
+    if (!machine || machine->State() != ScreenState_Shop) return;
     if (machine->Is(ScreenState_Shop, ScreenPhase_Active)) {
         UpdateActive(machine);
     } else if (machine->Is(ScreenState_Shop, ScreenPhase_Entering)) {
@@ -204,7 +204,7 @@ void game_UpdateShop() {
 
 void game_RenderShop(c_Canvas *canvas) {
     c_StateMachine *machine = game_StateMachine;
-    if (!machine || machine->m_state != ScreenState_Shop) return;
+    if (!machine || machine->State() != ScreenState_Shop) return;
     // The prices are set in the tiny font whatever the canvas held before
     // (a new window canvas after a resize starts with the big one).
     canvas->SetFont(game_FontOrDefault(game_TinyFont));

@@ -254,10 +254,10 @@ void c_SplashScreen::Reset() {
 
 void game_UpdateSplash() {
     c_StateMachine *machine = game_StateMachine;
-    if (machine->m_state != ScreenState_Splash) return;
+    if (machine->State() != ScreenState_Splash) return;
     const int32_t t = machine->TimeInPhase();
     const float ft = F(t);
-    switch (machine->m_phase) {
+    switch (machine->Phase()) {
         case ScreenPhase_Waiting:
             if (t >= kWaitMs) machine->SetPhase(ScreenPhase_Entering);
             break;
@@ -303,11 +303,11 @@ void game_UpdateSplash() {
 
 void game_RenderSplash(c_Canvas *canvas) {
     c_StateMachine *machine = game_StateMachine;
-    if (machine->m_state != ScreenState_Splash) return;
+    if (machine->State() != ScreenState_Splash) return;
     const int32_t w = screen_Width, h = screen_Height;
     const float cx = F(w / 2), cy = F(h / 2);
 
-    if (machine->m_phase & (ScreenPhase_Waiting | ScreenPhase_Entering)) {
+    if (machine->Phase() & (ScreenPhase_Waiting | ScreenPhase_Entering)) {
         game_DrawImage(canvas, splash_Background, cx, cy);
         if (splash_TitleReveal < kRevealWidth)
             ScissorBand(canvas, splash_TitleReveal);
@@ -336,11 +336,11 @@ void game_RenderSplash(c_Canvas *canvas) {
 
     if (!splash_CrashTarget) return;
     const int32_t t = machine->TimeInPhase();
-    if (machine->m_phase == ScreenPhase_Active) {
+    if (machine->Phase() == ScreenPhase_Active) {
         game_DrawSplashCrashShards(0);
         // The crack jolts the picture one pixel up for its first 50 ms.
         canvas->DrawImage(splash_CrashTarget, cx, t < 50 ? cy - 1 : cy);
-    } else if (machine->m_phase == ScreenPhase_Leaving) {
+    } else if (machine->Phase() == ScreenPhase_Leaving) {
         game_DrawSplashCrashShards(F(t) / F(kFallMs));
         canvas->DrawImage(splash_CrashTarget, cx, cy);
     }

@@ -423,14 +423,14 @@ TEST_F(ControlsTest, PauseRows) {
         // While running the rows do nothing.
         ClickAt(120, c.y);
         EXPECT_EQ(world_Running, 1) << c.name;
-        EXPECT_EQ(game_StateMachine->m_nextState, ScreenState_Play) << c.name;
+        EXPECT_EQ(game_StateMachine->NextState(), ScreenState_Play) << c.name;
         Tap({kEscape});
         ASSERT_EQ(world_Running, 0);
         session().RemoveState();
         session().Click(120 * 4, c.y * 4);
         EXPECT_EQ(world_Running, c.running) << c.name;
-        EXPECT_EQ(game_StateMachine->m_nextState, c.nextState) << c.name;
-        EXPECT_EQ(game_StateMachine->m_nextPhase, c.nextPhase) << c.name;
+        EXPECT_EQ(game_StateMachine->NextState(), c.nextState) << c.name;
+        EXPECT_EQ(game_StateMachine->NextPhase(), c.nextPhase) << c.name;
         EXPECT_EQ(session().StateExists(), c.saved) << c.name;
         Update();
         EXPECT_TRUE(game_StateMachine->Is(c.nextState, c.nextPhase)) << c.name;
@@ -538,8 +538,8 @@ TEST_F(ControlsTest, YouDiedMenuRowBeforeTheMeltEnds) {
     ASSERT_FALSE(Melted());
     session().RemoveState();
     session().Click(120 * 4, 90 * 4);
-    EXPECT_EQ(game_StateMachine->m_nextState, ScreenState_Menu);
-    EXPECT_EQ(game_StateMachine->m_nextPhase, ScreenPhase_Entering);
+    EXPECT_EQ(game_StateMachine->NextState(), ScreenState_Menu);
+    EXPECT_EQ(game_StateMachine->NextPhase(), ScreenPhase_Entering);
     EXPECT_TRUE(session().StateExists());
     Update();
     EXPECT_TRUE(game_StateMachine->Is(ScreenState_Menu, ScreenPhase_Entering));
@@ -553,7 +553,7 @@ TEST_F(ControlsTest, YouDiedRowsDoNothingWhileAlive) {
     for (double y : {44.0, 67.0, 90.0}) ClickAt(120, y);
     EXPECT_EQ(progress_Revives, 1);
     EXPECT_EQ(progress_Coins, 6000);
-    EXPECT_EQ(game_StateMachine->m_nextState, ScreenState_Play);
+    EXPECT_EQ(game_StateMachine->NextState(), ScreenState_Play);
     EXPECT_FALSE(session().StateExists());
 }
 

@@ -25,6 +25,7 @@
 #include "host/hx_files.h"
 #include "host/hx_gl.h"
 #include "host/hx_gl11.h"
+#include "tests/game/support/screens.h"
 #include "tests/game/support/session.h"
 #include "tests/support/frame_dump.h"
 
@@ -68,7 +69,7 @@ protected:
     }
 
     bool In(int32_t phase) {
-        return game_StateMachine->m_state == ScreenState_Credits && game_StateMachine->m_phase == phase;
+        return game_StateMachine->State() == ScreenState_Credits && game_StateMachine->Phase() == phase;
     }
 
     bool StepUntil(const std::function<bool()> &done, int limit = 5000) {
@@ -98,8 +99,7 @@ TEST_F(CreditsGlTest, RollShowsTheTextAndLogoInTheirRows) {
     ASSERT_GT(credits_Lines.get().Length(), 3);
     ASSERT_EQ(host_ToUtf8(credits_Lines.get()[0]), "{+}Velmora");
     ASSERT_EQ(host_ToUtf8(credits_Lines.get()[3]), "{QM}");
-    game_StateMachine->m_nextState = ScreenState_Credits;
-    game_StateMachine->m_nextPhase = ScreenPhase_Waiting;
+    screens::Request(ScreenState_Credits, ScreenPhase_Waiting);
     s.Step(2, 100);
     ASSERT_TRUE(In(ScreenPhase_Waiting));
     const Picture waiting = Shot("waiting");

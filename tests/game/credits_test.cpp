@@ -16,6 +16,7 @@
 #include "renderer/rd_canvas.h"
 #include "renderer/rd_font.h"
 #include "renderer/rd_image.h"
+#include "tests/game/support/screens.h"
 #include "tests/game/support/session.h"
 #include "tests/renderer/support/vertices.h"
 
@@ -74,8 +75,7 @@ protected:
 
     // Requests credits, waiting, as the story's end does.
     void RequestCredits() {
-        Machine()->m_nextState = ScreenState_Credits;
-        Machine()->m_nextPhase = ScreenPhase_Waiting;
+        screens::Request(ScreenState_Credits, ScreenPhase_Waiting);
     }
 
     // Steps (ms each) until `done` holds; false after `limit` updates.
@@ -87,7 +87,7 @@ protected:
         return done();
     }
 
-    bool In(int32_t state, int32_t phase) { return Machine()->m_state == state && Machine()->m_phase == phase; }
+    bool In(int32_t state, int32_t phase) { return Machine()->State() == state && Machine()->Phase() == phase; }
 
     // Into the roll's first active update.
     void RollUntilActive(int ms) {
@@ -271,22 +271,22 @@ TEST_F(CreditsTest, EndsAfterTheLastLineHasLeftThenTheSplash) {
     while (In(ScreenState_Credits, ScreenPhase_Active) && credits_ScrollCount < last) {
         session().Step(1, 100);
         EXPECT_EQ(splash_TitleReveal, 77) << "reset too early at " << credits_ScrollCount;
-        EXPECT_EQ(Machine()->m_nextPhase, ScreenPhase_Active);
+        EXPECT_EQ(Machine()->NextPhase(), ScreenPhase_Active);
     }
     EXPECT_EQ(credits_ScrollCount, last);
     EXPECT_EQ(credits_NextLine, 2);
     session().Step(1, 100);
     EXPECT_EQ(credits_ScrollCount, last + 1);
-    EXPECT_EQ(Machine()->m_nextPhase, ScreenPhase_Leaving);
+    EXPECT_EQ(Machine()->NextPhase(), ScreenPhase_Leaving);
     EXPECT_EQ(splash_TitleReveal, 0);
     EXPECT_EQ(splash_ShipY, splash_ShipStartY);
 
     session().Step(1, 100);
     ASSERT_TRUE(In(ScreenState_Credits, ScreenPhase_Leaving));
-    const int32_t leftAt = Machine()->m_phaseEntryTime;
-    ASSERT_TRUE(StepUntil([&] { return Machine()->m_state == ScreenState_Splash; }, 100));
+    const int32_t leftAt = Machine()->PhaseEntryTime();
+    ASSERT_TRUE(StepUntil([&] { return Machine()->State() == ScreenState_Splash; }, 100));
     EXPECT_EQ(game_Clock - leftAt, 2000 + 100) << "requested at 2000 ms, applied by the next update";
-    EXPECT_EQ(Machine()->m_phase, ScreenPhase_Waiting);
+    EXPECT_EQ(Machine()->Phase(), ScreenPhase_Waiting);
 }
 
 // A second roll in the same run starts again from the first line, with

@@ -96,7 +96,7 @@ void PlayThrough(Session &c) {
     c.Press(key_Space);
     c.Step(60);
     c.KeyUp(kW);
-    std::printf("\nrun reached state %d phase %d\n", m->m_state, m->m_phase);
+    std::printf("\nrun reached state %d phase %d\n", m->State(), m->Phase());
     c.Close();
     c.Step(3);
 }

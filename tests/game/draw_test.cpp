@@ -22,6 +22,7 @@
 #include "renderer/rd_image.h"
 #include "renderer/rd_material.h"
 #include "renderer/rd_texture.h"
+#include "tests/game/support/screens.h"
 #include "tests/game/support/session.h"
 #include "tests/renderer/support/fake_gl.h"
 #include "tests/renderer/support/vertices.h"
@@ -332,8 +333,7 @@ TEST(DrawSession, RunningWorldDrawsUnderFullCollections) {
     s.Start();
     c_Game::StartWorld(GameMode_OpenWorld);
     world_SpawningOn = 1;
-    game_StateMachine->m_nextState = ScreenState_Play;
-    game_StateMachine->m_nextPhase = ScreenPhase_Active;
+    screens::Request(ScreenState_Play, ScreenPhase_Active);
     world_Objects[1] = gc_New<c_ShipSmallYacht>()->m_new(1, 30, 0, 0);
     s.Step(40);
     EXPECT_NE(world_WaterImage->Material()->GetTexture(String(u"GradientTexture"), nullptr), c_Texture::White());

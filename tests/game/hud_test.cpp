@@ -20,6 +20,7 @@
 #include "renderer/rd_drawlist.h"
 #include "renderer/rd_font.h"
 #include "renderer/rd_image.h"
+#include "tests/game/support/screens.h"
 #include "tests/game/support/session.h"
 
 namespace {
@@ -425,8 +426,7 @@ TEST_F(PlayUpdateTest, ControlsUnderTheWipeAndInfosExpireWhilePaused) {
     s.Start();
     c_Game::StartWorld(GameMode_Campaign);
     world_SteeringOn = 1;
-    game_StateMachine->m_nextState = ScreenState_Menu;
-    game_StateMachine->m_nextPhase = ScreenPhase_Entering;
+    screens::Request(ScreenState_Menu, ScreenPhase_Entering);
     s.Update();
     s.KeyDown(87);  // W
     s.KeyDown(49);  // 1
@@ -440,8 +440,7 @@ TEST_F(PlayUpdateTest, ControlsUnderTheWipeAndInfosExpireWhilePaused) {
     EXPECT_EQ(controls_Throttle, 0);
     EXPECT_EQ(controls_ItemDown[ItemKind_Healing], 0);
 
-    game_StateMachine->m_nextState = ScreenState_Play;
-    game_StateMachine->m_nextPhase = ScreenPhase_Active;
+    screens::Request(ScreenState_Play, ScreenPhase_Active);
     s.Update();
     world_Running = 0;
     const int worldClock = world_Clock;

@@ -16,6 +16,7 @@
 #include "renderer/rd_canvas.h"
 #include "renderer/rd_drawlist.h"
 #include "renderer/rd_image.h"
+#include "tests/game/support/screens.h"
 #include "tests/game/support/session.h"
 #include "tests/renderer/support/vertices.h"
 
@@ -58,8 +59,7 @@ protected:
     c_StateMachine *Machine() { return game_StateMachine; }
     // The next update enters `state` in `phase`.
     void Request(int state, int phase) {
-        Machine()->m_nextState = state;
-        Machine()->m_nextPhase = phase;
+        screens::Request(state, phase);
     }
     void ClickVirtual(double x, double y) { s().Click(Win(x), Win(y)); }
 };
@@ -196,10 +196,10 @@ TEST_F(MenuTest, ModeButtonsStartTheirWorldAtTheSavedLevelAndLeadToPlay) {
         EXPECT_EQ(world_Mode, c.mode);
         EXPECT_EQ(world_Player->m_level, c.level);
         EXPECT_EQ(world_Objects[0], world_Player.get());
-        EXPECT_EQ(Machine()->m_nextPhase, ScreenPhase_Leaving);
+        EXPECT_EQ(Machine()->NextPhase(), ScreenPhase_Leaving);
         s().Step(1);
         ASSERT_TRUE(Machine()->Is(ScreenState_Menu, ScreenPhase_Leaving));
-        const int leftAt = Machine()->m_phaseEntryTime;
+        const int leftAt = Machine()->PhaseEntryTime();
 
         // Through the wipe (rendered every pass) to play.
         for (int i = 0; i < 200 && !Machine()->Is(ScreenState_Play, ScreenPhase_Active); ++i) {
@@ -209,7 +209,7 @@ TEST_F(MenuTest, ModeButtonsStartTheirWorldAtTheSavedLevelAndLeadToPlay) {
             s().Step(1);
         }
         ASSERT_TRUE(Machine()->Is(ScreenState_Play, ScreenPhase_Active));
-        const int took = Machine()->m_phaseEntryTime - leftAt;
+        const int took = Machine()->PhaseEntryTime() - leftAt;
         EXPECT_GE(took, 2000);
         EXPECT_LE(took, 2000 + 2 * 33);
         // The game that the wipe revealed is the one that goes on.
@@ -227,19 +227,19 @@ TEST_F(MenuTest, ClicksCountOnlyOnceTheEnteringWipeIsDone) {
     c_Player *player = world_Player;
     Request(ScreenState_Menu, ScreenPhase_Entering);
     s().Step(1);
-    const int enteredAt = Machine()->m_phaseEntryTime;
+    const int enteredAt = Machine()->PhaseEntryTime();
     ClickVirtual(180, 63);
     EXPECT_EQ(menu_OpenWorldButton->m_clicked, 1);
     EXPECT_EQ(world_Player.get(), player);
     EXPECT_EQ(world_Mode, 0);
     for (int i = 0; i < 200 && !Machine()->Is(ScreenState_Menu, ScreenPhase_Active); ++i) s().Step(1);
     ASSERT_TRUE(Machine()->Is(ScreenState_Menu, ScreenPhase_Active));
-    EXPECT_GE(Machine()->m_phaseEntryTime - enteredAt, 2000);
-    EXPECT_LE(Machine()->m_phaseEntryTime - enteredAt, 2000 + 2 * 33);
+    EXPECT_GE(Machine()->PhaseEntryTime() - enteredAt, 2000);
+    EXPECT_LE(Machine()->PhaseEntryTime() - enteredAt, 2000 + 2 * 33);
     ClickVirtual(180, 63);
     EXPECT_NE(world_Player.get(), player);
     EXPECT_EQ(world_Mode, 1);
-    EXPECT_EQ(Machine()->m_nextPhase, ScreenPhase_Leaving);
+    EXPECT_EQ(Machine()->NextPhase(), ScreenPhase_Leaving);
 }
 
 // The exit button writes the progress as it is in memory and ends with 0.
@@ -375,8 +375,7 @@ TEST_F(MenuTest, DrawsOnlyWhereTheStateShowsIt) {
                           {ScreenState_Shop, ScreenPhase_Active, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.state << "/" << c.phase);
-        Machine()->m_state = c.state;
-        Machine()->m_phase = c.phase;
+        screens::Enter(c.state, c.phase);
         c_Canvas *canvas = gc_New<c_Canvas>()->m_new();
         game_RenderMenu(canvas, 0);
         EXPECT_EQ(!canvas->IsEmpty(), c.drawn);

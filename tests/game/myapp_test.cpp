@@ -28,7 +28,7 @@ TEST_F(AppTest, FirstUpdateTakesTheWholeCountSinceStartAndEntersTheSplash) {
     EXPECT_EQ(game_StateMachine.get(), nullptr);
     s.Start();
     ASSERT_NE(game_StateMachine.get(), nullptr);
-    EXPECT_EQ(game_StateMachine->m_state, 0);
+    EXPECT_EQ(game_StateMachine->State(), 0);
     EXPECT_EQ(s.Host().updateRate, 30);
     EXPECT_EQ(ImageFlagsMask, 0);
     s.AdvanceClock(4321);
@@ -36,8 +36,8 @@ TEST_F(AppTest, FirstUpdateTakesTheWholeCountSinceStartAndEntersTheSplash) {
     EXPECT_EQ(game_RawDelta, s.Now());
     EXPECT_EQ(game_Clock, s.Now());
     EXPECT_TRUE(game_StateMachine->Is(ScreenState_Splash, ScreenPhase_Waiting));
-    EXPECT_EQ(game_StateMachine->m_stateEntryTime, game_Clock);
-    EXPECT_EQ(game_StateMachine->m_phaseEntryTime, game_Clock);
+    EXPECT_EQ(game_StateMachine->StateEntryTime(), game_Clock);
+    EXPECT_EQ(game_StateMachine->PhaseEntryTime(), game_Clock);
 }
 
 TEST_F(AppTest, RequestsTakeEffectAtTheNextUpdate) {
@@ -55,8 +55,8 @@ TEST_F(AppTest, RequestsTakeEffectAtTheNextUpdate) {
     EXPECT_TRUE(m->Is(ScreenState_Splash, ScreenPhase_Waiting));  // not before the update
     s.Update(40);
     EXPECT_TRUE(m->Is(ScreenState_Shop, ScreenPhase_Entering));
-    EXPECT_EQ(m->m_stateEntryTime, game_Clock);
-    EXPECT_EQ(m->m_phaseEntryTime, game_Clock);
+    EXPECT_EQ(m->StateEntryTime(), game_Clock);
+    EXPECT_EQ(m->PhaseEntryTime(), game_Clock);
     EXPECT_GT(game_Clock, splashSince);
 
     // A request for the phase it is in keeps the phase's entry time; a new
@@ -64,13 +64,13 @@ TEST_F(AppTest, RequestsTakeEffectAtTheNextUpdate) {
     const int enteredAt = game_Clock;
     m->SetPhase(ScreenPhase_Entering);
     s.Update(50);
-    EXPECT_EQ(m->m_phaseEntryTime, enteredAt);
+    EXPECT_EQ(m->PhaseEntryTime(), enteredAt);
     EXPECT_EQ(m->TimeInPhase(), 50);
-    m->m_nextState = ScreenState_Play;
+    m->SetStateAndPhase(ScreenState_Play, ScreenPhase_Entering);
     s.Update(50);
     EXPECT_TRUE(m->Is(ScreenState_Play, ScreenPhase_Entering));
-    EXPECT_EQ(m->m_stateEntryTime, game_Clock);
-    EXPECT_EQ(m->m_phaseEntryTime, enteredAt);
+    EXPECT_EQ(m->StateEntryTime(), game_Clock);
+    EXPECT_EQ(m->PhaseEntryTime(), enteredAt);
     EXPECT_EQ(m->TimeInPhase(), 100);
     m->Reset();
     s.Update(10);

@@ -16,6 +16,7 @@
 #include "game/gm_sea.h"
 #include "host/hx_gl.h"
 #include "host/hx_gl11.h"
+#include "tests/game/support/screens.h"
 #include "tests/game/support/session.h"
 
 namespace {
@@ -31,8 +32,7 @@ protected:
         s.WriteState(state);
         s.Start();
         c_Game::StartWorld(GameMode_Campaign);
-        game_StateMachine->m_nextState = ScreenState_Play;
-        game_StateMachine->m_nextPhase = ScreenPhase_Active;
+        screens::Request(ScreenState_Play, ScreenPhase_Active);
         s.Step(1);
         ASSERT_TRUE(game_StateMachine->Is(ScreenState_Play, ScreenPhase_Active));
     }

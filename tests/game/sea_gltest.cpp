@@ -33,6 +33,7 @@
 #include "renderer/rd_shader.h"
 #include "renderer/rd_texture.h"
 #include "runtime/rt_math.h"
+#include "tests/game/support/screens.h"
 #include "tests/game/support/session.h"
 #include "tests/support/frame_dump.h"
 
@@ -104,8 +105,7 @@ protected:
         random_Seed = seed;
         c_Game::StartWorld(GameMode_Campaign);
         world_SpawningOn = 1;
-        game_StateMachine->m_nextState = ScreenState_Play;
-        game_StateMachine->m_nextPhase = ScreenPhase_Active;
+        screens::Request(ScreenState_Play, ScreenPhase_Active);
     }
 
     // Only `keep` among the objects (the others are dropped), the sea

@@ -14,6 +14,7 @@
 #include "game/gm_progress.h"
 #include "game/gm_shop.h"
 #include "renderer/rd_canvas.h"
+#include "tests/game/support/screens.h"
 #include "tests/game/support/session.h"
 
 namespace {
@@ -36,8 +37,7 @@ std::string State(int coins, int healings = 0, int revives = 0) {
 c_StateMachine *Machine() { return game_StateMachine; }
 
 void Request(int32_t state, int32_t phase) {
-    Machine()->m_nextState = state;
-    Machine()->m_nextPhase = phase;
+    screens::Request(state, phase);
 }
 
 class ShopTest : public SessionTest {

@@ -21,6 +21,7 @@
 #include "host/hx_app.h"
 #include "host/hx_gl.h"
 #include "host/hx_gl11.h"
+#include "tests/game/support/screens.h"
 #include "tests/game/support/session.h"
 
 namespace {
@@ -73,13 +74,11 @@ TEST_F(ShopGlTest, ClosedAndHalfWayIn) {
         "\"lvlcampaign\":4,\"lvlopenworld\":1}");
     s.Start();
     c_Game::StartWorld(GameMode_Campaign);
-    game_StateMachine->m_nextState = ScreenState_Play;
-    game_StateMachine->m_nextPhase = ScreenPhase_Active;
+    screens::Request(ScreenState_Play, ScreenPhase_Active);
     s.Step(30);
     world_Running = 0;
     s.Step(2);
-    game_StateMachine->m_nextState = ScreenState_Shop;
-    game_StateMachine->m_nextPhase = ScreenPhase_Entering;
+    screens::Request(ScreenState_Shop, ScreenPhase_Entering);
     s.Step(1);
 
     // Half-way in (1000 ms): each door 13 pixels out, the sea between.

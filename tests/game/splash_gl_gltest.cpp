@@ -26,6 +26,7 @@
 #include "renderer/rd_image.h"
 #include "renderer/rd_material.h"
 #include "renderer/rd_texture.h"
+#include "tests/game/support/screens.h"
 #include "tests/game/support/session.h"
 #include "tests/support/frame_dump.h"
 
@@ -99,10 +100,7 @@ protected:
         return p;
     }
     static void Enter(int32_t phase, int32_t t) {
-        c_StateMachine *m = game_StateMachine;
-        m->m_state = m->m_nextState = ScreenState_Splash;
-        m->m_phase = m->m_nextPhase = phase;
-        m->m_phaseEntryTime = game_Clock - t;
+        screens::Enter(ScreenState_Splash, phase, t);
     }
 };
 
@@ -208,7 +206,7 @@ TEST_F(SplashGlTest, MenuShowsWhereTheShardsHaveFallenFrom) {
     c_StateMachine *m = game_StateMachine;
     Enter(ScreenPhase_Entering, 8000);
     s.Update();  // the finished picture
-    ASSERT_EQ(m->m_nextPhase, ScreenPhase_Active);
+    ASSERT_EQ(m->NextPhase(), ScreenPhase_Active);
     game_DrawSplashCrashShards(0.0f);
     EXPECT_EQ(Covered(CrashTargetAlpha()), 240 * 135) << "the unfallen shards cover the whole target";
     game_DrawSplashCrashShards(1.0f);
@@ -222,8 +220,7 @@ TEST_F(SplashGlTest, MenuShowsWhereTheShardsHaveFallenFrom) {
     EXPECT_GT(covered, 240 * 135 / 10);
     EXPECT_LT(covered, 240 * 135 * 9 / 10);
 
-    m->m_state = m->m_nextState = ScreenState_Menu;
-    m->m_phase = m->m_nextPhase = ScreenPhase_Active;
+    screens::Enter(ScreenState_Menu, ScreenPhase_Active);
     s.Render();
     const Picture menu = Keep("menu", ReadWindow());
 

@@ -21,6 +21,7 @@
 #include "renderer/rd_globals.h"
 #include "renderer/rd_image.h"
 #include "runtime/rt_math.h"
+#include "tests/game/support/screens.h"
 #include "tests/game/support/session.h"
 #include "tests/renderer/support/fake_gl.h"
 
@@ -46,10 +47,7 @@ protected:
 
     // The splash in `phase`, `t` ms into it, as the next update sees it.
     static void Enter(int32_t phase, int32_t t) {
-        c_StateMachine *m = game_StateMachine;
-        m->m_state = m->m_nextState = ScreenState_Splash;
-        m->m_phase = m->m_nextPhase = phase;
-        m->m_phaseEntryTime = game_Clock - t;
+        screens::Enter(ScreenState_Splash, phase, t);
     }
 };
 
@@ -91,7 +89,7 @@ TEST_F(SplashTest, EnteringAnimationAtItsSamplePoints) {
         EXPECT_EQ(splash_LineX[1], c.x1);
         EXPECT_EQ(splash_LineReveal[1], c.reveal1);
         // Only the last frame asks for the active phase.
-        EXPECT_EQ(game_StateMachine->m_nextPhase, c.t >= 8000 ? ScreenPhase_Active : ScreenPhase_Entering);
+        EXPECT_EQ(game_StateMachine->NextPhase(), c.t >= 8000 ? ScreenPhase_Active : ScreenPhase_Entering);
     }
 }
 
@@ -383,7 +381,7 @@ TEST_F(SplashTest, PhasesAndTheClick) {
     // In the active phase a click starts the fall at the next update.
     s.Step(2);
     s.Click(480, 270);
-    EXPECT_EQ(m->m_nextPhase, ScreenPhase_Leaving);
+    EXPECT_EQ(m->NextPhase(), ScreenPhase_Leaving);
     s.Update();
     EXPECT_TRUE(m->Is(ScreenState_Splash, ScreenPhase_Leaving));
     const int leavingAt = game_Clock;

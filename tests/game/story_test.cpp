@@ -14,6 +14,7 @@
 #include "game/gm_sea.h"
 #include "game/gm_story.h"
 #include "tests/game/support/headless.h"
+#include "tests/game/support/screens.h"
 #include "tests/game/support/session.h"
 #include "tests/support/temp_dir.h"
 
@@ -47,10 +48,8 @@ class StoryTest : public HeadlessGameTest {
 protected:
     void SetUp() override {
         HeadlessGameTest::SetUp();
-        c_StateMachine *machine = gc_New<c_StateMachine>()->m_new();
-        machine->m_state = machine->m_nextState = ScreenState_Play;
-        machine->m_phase = machine->m_nextPhase = ScreenPhase_Active;
-        game_StateMachine = machine;
+        game_StateMachine = gc_New<c_StateMachine>()->m_new();
+        screens::Enter(ScreenState_Play, ScreenPhase_Active);
     }
 
     // One active play update in the frame driver's order. The confirm
@@ -219,11 +218,11 @@ TEST_F(StoryTest, SinkingTheLinerEndsTheStoryWithTheCredits) {
 
     ASSERT_TRUE(RunTo(StoryState_Won));
     EXPECT_EQ(texts, StoryTexts({StoryState_LinerGone}));
-    EXPECT_EQ(game_StateMachine->m_nextState, ScreenState_Play);
+    EXPECT_EQ(game_StateMachine->NextState(), ScreenState_Play);
     EXPECT_FALSE(test_Exists(".zentrovastate"));
 
     // The last balloon: campaign level 1, saved, the credits requested.
-    for (int n = 0; n < 300 && game_StateMachine->m_nextState == ScreenState_Play; ++n) {
+    for (int n = 0; n < 300 && game_StateMachine->NextState() == ScreenState_Play; ++n) {
         const bool wasOpen = balloon_Current;
         PlayUpdate(n % 10 == 9);
         if (!wasOpen && balloon_Current) texts.push_back(Source(balloon_Current));
@@ -231,8 +230,8 @@ TEST_F(StoryTest, SinkingTheLinerEndsTheStoryWithTheCredits) {
     EXPECT_EQ(texts, StoryTexts({StoryState_LinerGone, StoryState_Won}));
     EXPECT_EQ(balloon_Current.get(), nullptr);
     EXPECT_EQ(progress_LevelCampaign, 1);
-    EXPECT_EQ(game_StateMachine->m_nextState, ScreenState_Credits);
-    EXPECT_EQ(game_StateMachine->m_nextPhase, ScreenPhase_Waiting);
+    EXPECT_EQ(game_StateMachine->NextState(), ScreenState_Credits);
+    EXPECT_EQ(game_StateMachine->NextPhase(), ScreenPhase_Waiting);
     ASSERT_TRUE(test_Exists(".zentrovastate"));
     EXPECT_NE(test_ReadFile(".zentrovastate").find("\"lvlcampaign\":1"), std::string::npos);
 }

@@ -24,6 +24,7 @@
 #include "renderer/rd_image.h"
 #include "runtime/rt_math.h"
 #include "tests/game/support/headless.h"
+#include "tests/game/support/screens.h"
 #include "tests/runtime/rt_fixture.h"
 
 namespace {
@@ -939,8 +940,7 @@ TEST_F(WorldTest, GameUpdateRunsTheWorldByStateAndPhase) {
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        machine->m_state = row.state;
-        machine->m_phase = row.phase;
+        screens::Enter(row.state, row.phase);
         world_Running = row.running;
         world_Delta = 7;
         game_Clock = 100000;

@@ -36,8 +36,8 @@ Bot::Bot(BotInput &input, int mode) : in_(input), mode_(mode) {}
 
 Bot::~Bot() = default;
 
-int Bot::State() { return game_StateMachine ? game_StateMachine->m_state : 0; }
-int Bot::Phase() { return game_StateMachine ? game_StateMachine->m_phase : 0; }
+int Bot::State() { return game_StateMachine ? game_StateMachine->State() : 0; }
+int Bot::Phase() { return game_StateMachine ? game_StateMachine->Phase() : 0; }
 
 void Bot::Hold(const std::set<int> &keys) {
     for (int k : std::set<int>(held_))

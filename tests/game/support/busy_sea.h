@@ -12,6 +12,7 @@
 #include "game/gm_screen.h"
 #include "runtime/rt_gc.h"
 #include "runtime/rt_math.h"
+#include "tests/game/support/screens.h"
 
 namespace busy {
 
@@ -55,8 +56,7 @@ inline void TopUp() {
 inline void StartWorld() {
     random_Seed = 1234;
     c_Game::StartWorld(GameMode_Campaign);
-    game_StateMachine->m_nextState = ScreenState_Play;
-    game_StateMachine->m_nextPhase = ScreenPhase_Active;
+    screens::Request(ScreenState_Play, ScreenPhase_Active);
 }
 
 // After that update: the full sea, spawning on, a long balloon.
