@@ -64,6 +64,8 @@ inline bool game_ClockReached(int32_t clock, int32_t due) {
     return math_WrapAdd(clock, -static_cast<int64_t>(due)) >= 0;
 }
 
-// The virtual screen the game is drawn for, at the 960 x 540 window.
+// The virtual screen the game is drawn for at the 960 x 540 window, in
+// virtual pixels (the smallest screen; a larger window scales it by a
+// whole factor and shows more of it).
 constexpr int32_t screen_VirtualWidth = 240;
 constexpr int32_t screen_VirtualHeight = 135;
