@@ -30,6 +30,8 @@ class c_GuiBalloon;
 #define GM_STRING(name) extern String name;
 #define GM_REF(Type, name) extern gc_ref<Type> name;
 #define GM_ARRAY(Elem, name, length) extern ArrayField<Elem> name;
+// A table is a writable array field like GM_ARRAY's, filled once at load
+// (gm_globals.def): constant only because nothing writes it.
 #define GM_TABLE(Elem, name, ...) extern ArrayField<Elem> name;
 #include "game/gm_globals.def"
 #undef GM_INT
