@@ -87,7 +87,7 @@ public:
         // Every ring of every emitter growing.
         for (int e = 0; e < 15; ++e) {
             c_WaveEmitter *em = world_Emitters[e];
-            for (int k = 0; k < 151; ++k) em->m_ring[k]->Start(em->m_x, em->m_y, 1, 0, 0, 8);
+            for (int k = 0; k < world_WaveRingSize; ++k) em->m_ring[k]->Start(em->m_x, em->m_y, 1, 0, 0, 8);
         }
         // The camera at rest on the view the game starts with.
         world_CameraPrevX = world_CameraX;
@@ -190,7 +190,7 @@ void WorldUpdate(benchmark::State &state, bool clustered) {
     }
     int active = 0;
     for (int e = 0; e < 15; ++e)
-        for (int k = 0; k < 151; ++k) active += world_Emitters[e]->m_ring[k]->m_active;
+        for (int k = 0; k < world_WaveRingSize; ++k) active += world_Emitters[e]->m_ring[k]->m_active;
     state.counters["active_rings"] = active;
     int occupied = 0;
     for (int i = 0; i < 30; ++i) occupied += world_Objects[i] ? 1 : 0;
@@ -212,7 +212,7 @@ void BM_Prewarm(benchmark::State &state) {
     for (auto _ : state) {
         spare->m_state = EmitterState_Idle;
         ship->m_waveEmitter = nullptr;
-        for (int k = 0; k < 151; ++k) spare->m_ring[k]->m_active = 0;
+        for (int k = 0; k < world_WaveRingSize; ++k) spare->m_ring[k]->m_active = 0;
         auto t0 = std::chrono::steady_clock::now();
         game_AttachWaveEmitter(ship, 1);
         total += std::chrono::steady_clock::now() - t0;

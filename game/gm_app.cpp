@@ -58,6 +58,14 @@ void c_StateMachine::Reset() {
 // ---------------------------------------------------------------------------
 // Hooks.
 
+namespace {
+
+// The game's pace: updates a second. Objects move by their velocity once
+// an update, so this is also the speed of everything afloat.
+constexpr int32_t kUpdatesPerSecond = 30;
+
+}  // namespace
+
 int c_MyApp::OnResize() {
     game_SetupScreen();
     return 0;
@@ -69,7 +77,7 @@ int c_MyApp::OnCreate() {
     int64_t ms = static_cast<int64_t>(date[3]) * 3600000 + static_cast<int64_t>(date[4]) * 60000 +
                  static_cast<int64_t>(date[5]) * 1000 + date[6];
     random_Seed = static_cast<uint32_t>(ms);
-    app_SetUpdateRate(30);
+    app_SetUpdateRate(kUpdatesPerSecond);
     ImageFlagsMask = 0;
     game_Font = game_LoadFont(String(u"font.png"));
     game_TinyFont = game_LoadFont(String(u"fonttiny.png"));

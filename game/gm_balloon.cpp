@@ -18,9 +18,11 @@
 
 namespace {
 
-// Every line starts with this delay after each character.
+// The typewriter's times, in game_Clock ms: every line starts with the
+// first delay after each character, the first character shows the second
+// after the balloon opens, and the confirm button moves the reveal time
+// back by the third (Skip).
 constexpr int32_t kDefaultDelayMs = 30;
-// The first character shows this long after the balloon opens.
 constexpr int32_t kFirstCharacterMs = 500;
 constexpr int32_t kSkipMs = 60000;
 constexpr int32_t kLineHeight = 12;

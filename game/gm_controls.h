@@ -18,8 +18,6 @@
 constexpr int32_t controls_RevivePrice = 6000;
 // How long an invulnerability item protects the iceberg, in world_Clock ms.
 constexpr int32_t controls_InvulnerabilityMs = 30000;
-// How far the confirm button moves an open balloon's reveal time back.
-constexpr int32_t controls_BalloonSkipMs = 60000;
 
 // Steering from W, A, S, D: controls_SteerAngle (degrees, the screen
 // direction turned into the isometric world) and controls_Throttle (0 or

@@ -17,6 +17,8 @@ constexpr int32_t kLogoBand = 48;
 constexpr int32_t kBigHeight = 12;
 constexpr int32_t kSmallHeight = 8;
 constexpr int32_t kLogoExtra = 40;
+// The roll scrolls one row (a virtual pixel) every kScrollMs; black is
+// shown for kWaitMs before and after it (game_Clock ms).
 constexpr int32_t kScrollMs = 100;
 constexpr int32_t kWaitMs = 2000;
 

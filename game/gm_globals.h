@@ -30,6 +30,8 @@ class c_GuiBalloon;
 #define GM_STRING(name) extern String name;
 #define GM_REF(Type, name) extern gc_ref<Type> name;
 #define GM_ARRAY(Elem, name, length) extern ArrayField<Elem> name;
+// A table is a writable array field like GM_ARRAY's, filled once at load
+// (gm_globals.def): constant only because nothing writes it.
 #define GM_TABLE(Elem, name, ...) extern ArrayField<Elem> name;
 #include "game/gm_globals.def"
 #undef GM_INT
@@ -64,6 +66,8 @@ inline bool game_ClockReached(int32_t clock, int32_t due) {
     return math_WrapAdd(clock, -static_cast<int64_t>(due)) >= 0;
 }
 
-// The virtual screen the game is drawn for, at the 960 x 540 window.
+// The virtual screen the game is drawn for at the 960 x 540 window, in
+// virtual pixels (the smallest screen; a larger window scales it by a
+// whole factor and shows more of it).
 constexpr int32_t screen_VirtualWidth = 240;
 constexpr int32_t screen_VirtualHeight = 135;

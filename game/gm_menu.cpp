@@ -30,7 +30,8 @@ constexpr int32_t kOpenWorldFrame = 1;
 constexpr int32_t kExitFrame = 2;
 constexpr int32_t kPressed = 3;
 constexpr int32_t kButtonFrames = 6;
-// The wipe runs 2000 ms on the curve (0.4, 0, 1, 1).
+// The wipe (entering and leaving) runs this many game_Clock ms on the
+// curve (0.4, 0, 1, 1).
 constexpr int32_t kWipeMs = 2000;
 // The iceberg face that the thumbnails show.
 constexpr int32_t kThumbFace = PlayerFace_MenuThumbnail;

@@ -14,6 +14,33 @@
 #include "renderer/rd_image.h"
 #include "runtime/rt_math.h"
 
+namespace {
+
+// After a contact an object takes no damage for this many world_Clock ms.
+constexpr int32_t kContactCooldownMs = 70;
+
+// The iceberg: its size tiers (TierSizeTable's 25; melted at the last),
+// hit points, cruising speed (world units per update: it sizes the play
+// margin of its wake; the controls steer it at up to 1 as well), and the
+// fraction of the gap to the wanted velocity it closes in an update.
+constexpr int32_t kIcebergTiers = 25;
+constexpr int32_t kIcebergHitPoints = 10;
+constexpr float kIcebergSpeed = 1.0f;
+constexpr float kIcebergDrag = 0.04f;
+// The talking mouth opens or shuts every this many world_Clock ms; the
+// face is hurt below this many hit points.
+constexpr int32_t kTalkFrameMs = 150;
+constexpr int32_t kHurtBelow = 5;
+
+// The pick-ups: mass (a weight in collisions), width and length (world
+// units), and drag as for the iceberg (the ice cube keeps its speed).
+constexpr float kPickUpMass = 0.1f;
+constexpr float kPickUpSize = 2;
+constexpr float kCrateDrag = 0.02f;
+constexpr float kIceCubeDrag = 0.0f;
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // c_SwimmingObject
 
@@ -43,7 +70,7 @@ void c_SwimmingObject::Update() {
 
     if (m_inContact != 0) {
         m_inContact = 0;
-        m_contactCooldown = 70;
+        m_contactCooldown = kContactCooldownMs;
     } else {
         m_contactCooldown = math_Max(math_WrapAdd(m_contactCooldown, -static_cast<int64_t>(world_Delta)), 0);
     }
@@ -109,17 +136,17 @@ float c_SwimmingObject::Heading() { return sea_Atan2Deg(m_vy, m_vx); }
 
 c_Player *c_Player::m_new(int32_t level) {
     m_kind = ObjectKind_Iceberg;
-    m_stepCount = 25;
+    m_stepCount = kIcebergTiers;
     m_canPickUp = 1;
     m_x = 0;
     m_y = 0;
     m_isoX = 0;
     m_isoY = 0;
     m_face = PlayerFace_Normal;
-    m_hitPoints = 10;
-    m_maxHitPoints = 10;
-    m_speed = 1.0f;
-    m_drag = 0.04f;
+    m_hitPoints = kIcebergHitPoints;
+    m_maxHitPoints = kIcebergHitPoints;
+    m_speed = kIcebergSpeed;
+    m_drag = kIcebergDrag;
     m_xp = 0;
     SetLevel(level);
     return this;
@@ -165,14 +192,14 @@ void c_Player::Update() {
 
         if (m_talking != 0) {
             if (game_ClockReached(world_Clock, m_talkTimer)) {
-                m_talkTimer = math_WrapAdd(m_talkTimer, 150);
+                m_talkTimer = math_WrapAdd(m_talkTimer, kTalkFrameMs);
                 // The mouth opens and shuts; any other face starts with it open.
                 m_face = m_face == PlayerFace_TalkingMouthOpen ? PlayerFace_TalkingMouthShut
                                                                : PlayerFace_TalkingMouthOpen;
             }
         } else if (m_face == PlayerFace_Normal || m_face == PlayerFace_Hurt) {
-            // Hurt below 5 hit points, half of the iceberg's 10.
-            m_face = m_hitPoints < 5 ? PlayerFace_Hurt : PlayerFace_Normal;
+            // Hurt below kHurtBelow hit points, half of the iceberg's.
+            m_face = m_hitPoints < kHurtBelow ? PlayerFace_Hurt : PlayerFace_Normal;
         }
     } else {
         switch (m_deathState) {
@@ -460,9 +487,9 @@ void InitPickUp(c_SwimmingObject *o, int32_t kind, int32_t x, int32_t y, float a
     o->m_kind = kind;
     o->m_floating = 1;
     o->m_alive = 0;
-    o->m_mass = 0.1f;
-    o->m_width = 2;
-    o->m_length = 2;
+    o->m_mass = kPickUpMass;
+    o->m_width = kPickUpSize;
+    o->m_length = kPickUpSize;
     o->m_heading = angleDeg;
     o->m_x = static_cast<float>(x);
     o->m_y = static_cast<float>(y);
@@ -475,7 +502,7 @@ void InitPickUp(c_SwimmingObject *o, int32_t kind, int32_t x, int32_t y, float a
 }  // namespace
 
 c_LootCrate *c_LootCrate::m_new(int32_t value, int32_t x, int32_t y, float angleDeg, float speed) {
-    InitPickUp(this, ObjectKind_LootCrate, x, y, angleDeg, speed, 0.02f);
+    InitPickUp(this, ObjectKind_LootCrate, x, y, angleDeg, speed, kCrateDrag);
     m_value = value;
     return this;
 }
@@ -485,7 +512,7 @@ void c_LootCrate::Render(c_Canvas *canvas) {
 }
 
 c_IceCube *c_IceCube::m_new(int32_t x, int32_t y, float angleDeg, float speed) {
-    InitPickUp(this, ObjectKind_IceCube, x, y, angleDeg, speed, 0.0f);
+    InitPickUp(this, ObjectKind_IceCube, x, y, angleDeg, speed, kIceCubeDrag);
     return this;
 }
 

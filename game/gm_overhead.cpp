@@ -8,7 +8,7 @@
 
 namespace {
 
-// An info lives while game_Clock is at most this much past its time.
+// An info lives while game_Clock is at most this many ms past its time.
 constexpr int32_t kLifetimeMs = 1999;
 
 }  // namespace

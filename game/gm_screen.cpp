@@ -22,6 +22,10 @@ namespace {
 // centre, or from the screen's corner when the screen is capped to it.
 constexpr int32_t kMaxWidth = 479;
 constexpr int32_t kMaxHeight = 359;
+// The camera's dead zone, as fractions of the screen's width and height
+// from its left and top edges.
+constexpr float kDeadZoneNear = 0.2f;
+constexpr float kDeadZoneFar = 0.8f;
 
 }  // namespace
 
@@ -109,10 +113,10 @@ void game_LayoutHud() {
 
 void game_LayoutDeadZone() {
     const float w = static_cast<float>(screen_Width), h = static_cast<float>(screen_Height);
-    world_DeadZoneLeft = static_cast<int32_t>(w * 0.2f);
-    world_DeadZoneTop = static_cast<int32_t>(0.2f * h);
-    world_DeadZoneRight = static_cast<int32_t>(w * 0.8f);
-    world_DeadZoneBottom = static_cast<int32_t>(0.8f * h);
+    world_DeadZoneLeft = static_cast<int32_t>(w * kDeadZoneNear);
+    world_DeadZoneTop = static_cast<int32_t>(kDeadZoneNear * h);
+    world_DeadZoneRight = static_cast<int32_t>(w * kDeadZoneFar);
+    world_DeadZoneBottom = static_cast<int32_t>(kDeadZoneFar * h);
 }
 
 void game_LayoutMenu() {

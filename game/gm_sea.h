@@ -80,6 +80,8 @@ public:
     int32_t m_isoX = 0, m_isoY = 0;
     int32_t m_level = 1;
     int32_t m_alive = 1;
+    // Hit points, of 10 (m_maxHitPoints) for every ship; the iceberg sets
+    // its own (gm_objects.cpp).
     int32_t m_hitPoints = 10;
     int32_t m_immune = 0;
     int32_t m_kind = ObjectKind_Iceberg;
@@ -112,6 +114,7 @@ public:
     gc_ref<c_SwimmingObject> m_lastCollider;
     int32_t m_canPickUp = 0;
     float m_alpha = 1.0f;
+    // world_Clock ms per sinking, melting or reviving step.
     int32_t m_stepInterval = 500;
 
     c_SwimmingObject() {}
@@ -290,6 +293,11 @@ public:
 };
 
 void game_UpdateObjects();
+// While spawning is on, the object pass spawns a ship every
+// sea_ShipIntervalMs and an ice cube every sea_IceCubeIntervalMs
+// (world_Clock ms); a new game's first cube comes one interval in.
+constexpr int32_t sea_ShipIntervalMs = 6000;
+constexpr int32_t sea_IceCubeIntervalMs = 13333;
 // A ship (iceCube 0) or an ice cube entering the play area.
 void game_SpawnShip(int32_t iceCube);
 float game_ScreenToWorldX(float sx, float sy);

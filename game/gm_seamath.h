@@ -10,8 +10,8 @@
 // Degrees to radians (multiply) and back (divide).
 constexpr float sea_DegToRad = 0.017453292519943295f;
 
-// The iceberg's highest level, the campaign's last (LevelTierTable has one
-// entry per level).
+// The iceberg's highest level, the campaign's last, and the highest a ship
+// is drawn at (LevelTierTable has one entry per level).
 constexpr int32_t sea_TopLevel = 20;
 
 // Trigonometry on degrees, in floats.

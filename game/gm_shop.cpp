@@ -30,7 +30,9 @@ constexpr int32_t kPressedFrame = 10;
 constexpr int32_t kSpare = 4;
 constexpr int32_t kBack = 5;
 constexpr int32_t kButtons = 6;
-// The slide takes 2000 ms on the curve (0.6, 0, 1, 1); the bar is 14 rows.
+// The doors' slide (entering and leaving) takes this many game_Clock ms on
+// the curve (0.6, 0, 1, 1); the inventory bar drops this many virtual
+// pixels.
 constexpr int32_t kSlideMs = 2000;
 constexpr int32_t kBarRows = 14;
 

@@ -21,6 +21,7 @@ constexpr int32_t kRings = 4;
 constexpr int32_t kSectors = 8;
 constexpr int32_t kPoints = 33;
 constexpr int32_t kMaxLines = 2;
+// The title's and credits' revealed band at its widest, virtual pixels.
 constexpr int32_t kRevealWidth = 180;
 constexpr float kPi = 3.14159265358979f;
 // The phases' lengths in game_Clock ms: waiting before the animation, the

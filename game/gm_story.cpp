@@ -14,6 +14,12 @@
 
 namespace {
 
+// A new game's story waits this many world_Clock ms before the camera
+// centres and the first balloon opens.
+constexpr int32_t kStartWaitMs = 1000;
+// The iceberg counts as still below this speed (world units per update).
+constexpr float kStillSpeed = 0.01f;
+
 // The camera request of the story: the iceberg 40 pixels below the view's
 // centre. True once the scroll there is done.
 bool CameraCentred() {
@@ -49,7 +55,7 @@ bool LinerSunk() {
 
 bool PlayerStillAndCentred() {
     c_Player *player = world_Player;
-    return player && player->Speed() < 0.01f && CameraCentred();
+    return player && player->Speed() < kStillSpeed && CameraCentred();
 }
 
 }  // namespace
@@ -59,7 +65,7 @@ void game_UpdateStory() {
     switch (world_StoryState) {
         case StoryState_Start:
             if (world_CentringState == 0) {
-                world_CentringState = math_WrapAdd(world_Clock, 1000);
+                world_CentringState = math_WrapAdd(world_Clock, kStartWaitMs);
             } else if (game_ClockReached(world_Clock, world_CentringState)) {
                 world_CentringState = 0;
                 world_StoryState = world_Mode == GameMode_Campaign ? StoryState_Hello : StoryState_OpenWelcome;

@@ -13,19 +13,25 @@
 namespace {
 
 // Distance between two distance spawns (world units), the timed spawn
-// interval, and the delay of the next timed spawn after a distance spawn.
+// interval, and the delay of the next timed spawn after a distance spawn
+// (world_Clock ms).
 constexpr float kSpawnDistance = 1.5f;
 constexpr int32_t kTimedInterval = 750;
 constexpr int32_t kDistanceHold = 1500;
-// A ring grows this much per ms of world time, up to its start radius + 29.
+// A ring grows this much per world_Clock ms, up to its start radius + 29
+// (world units).
 constexpr float kGrowthPerMs = 0.004f;
 constexpr float kGrowth = 29.0f;
-// Prewarming replays this many updates of this many ms.
+// Prewarming replays this many updates of this many world_Clock ms.
 constexpr int32_t kPrewarmSteps = 227;
 constexpr int32_t kPrewarmStepMs = 33;
 constexpr float kTwoPi = 6.2831853071795864f;
 // One 128-pixel texture tile per 128 screen pixels.
 constexpr float kTexelScale = 0.0078125f;
+// The layers' own drift (texture units, tiles, per update), on top of the
+// camera's moves: LF s1, t1, s2, t2 and HF s, t.
+constexpr float kLFDrift[4] = {0.00055f, 0.00078f, 0.0007f, 0.00049f};
+constexpr float kHFDrift[2] = {0.00055f, 0.0007f};
 
 // o + speed - d / 128, wrapped into [0, 1).
 float Scroll(float o, float speed, int32_t d) {
@@ -246,10 +252,10 @@ void c_WaveLF::Init() {
 void c_WaveLF::Update() {
     const Array<float> &o = world_WaveLFOffsets.get();
     if (o.Length() < 4) return;
-    o[0] = Scroll(o[0], 0.00055f, world_CameraDeltaX);
-    o[1] = Scroll(o[1], 0.00078f, world_CameraDeltaY);
-    o[2] = Scroll(o[2], 0.0007f, world_CameraDeltaX);
-    o[3] = Scroll(o[3], 0.00049f, world_CameraDeltaY);
+    o[0] = Scroll(o[0], kLFDrift[0], world_CameraDeltaX);
+    o[1] = Scroll(o[1], kLFDrift[1], world_CameraDeltaY);
+    o[2] = Scroll(o[2], kLFDrift[2], world_CameraDeltaX);
+    o[3] = Scroll(o[3], kLFDrift[3], world_CameraDeltaY);
     LFTexcoords();
 }
 
@@ -264,7 +270,7 @@ void c_WaveHF::Init() {
 void c_WaveHF::Update() {
     const Array<float> &o = world_WaveHFOffsets.get();
     if (o.Length() < 2) return;
-    o[0] = Scroll(o[0], 0.00055f, world_CameraDeltaX);
-    o[1] = Scroll(o[1], 0.0007f, world_CameraDeltaY);
+    o[0] = Scroll(o[0], kHFDrift[0], world_CameraDeltaX);
+    o[1] = Scroll(o[1], kHFDrift[1], world_CameraDeltaY);
     HFTexcoords();
 }

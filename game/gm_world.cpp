@@ -15,10 +15,9 @@
 
 namespace {
 
-constexpr int32_t kShipInterval = 6000;
-constexpr int32_t kIceCubeInterval = 13333;
 // A ship spawns while at most this many objects have a wake; an ice cube,
-// and a sunk ship's crate, while at most this many have none.
+// and a sunk ship's crate, while at most this many have none (counts of
+// objects at the start of the object pass).
 constexpr int32_t kMaxWithEmitter = 9;
 constexpr int32_t kMaxWithoutEmitter = 19;
 // How far outside the view new objects enter, and how far beside the
@@ -30,6 +29,36 @@ constexpr float kTinyDirection = 1e-6f;
 // In the open world the ships' base level grows by one every this many iso
 // pixels south of the start.
 constexpr int32_t kOpenWorldLevelDepth = 135;
+// A ship is a yacht when its roll (0 to 99) is below this less half the
+// iceberg's level, else an icebreaker (a percentage).
+constexpr int32_t kYachtPercent = 95;
+// An ice cube's speed: at least the minimum, plus up to the range (world
+// units per update).
+constexpr float kIceCubeSpeedMin = 0.25f;
+constexpr float kIceCubeSpeedRange = 0.25f;
+
+// The rewards. The cruise liner pays coins when it sinks (campaign only).
+constexpr int32_t kLinerCoins = 10000;
+// A sunk ship's crate holds int(level * growth / 19 + base) coins, plus a
+// draw of 0 to spread - 1, less half the spread.
+constexpr float kCrateCoinsBase = 100.0f;
+constexpr float kCrateCoinsGrowth = 123.0f;
+constexpr int32_t kCrateCoinsSpread = 87;
+// A crate picked up pays coins in this many of 100 draws; else one item,
+// drawn by these weights (out of their sum).
+constexpr int32_t kCrateCoinsPercent = 80;
+constexpr int32_t kCrateHealingWeight = 30;
+constexpr int32_t kCrateBigHealingWeight = 15;
+constexpr int32_t kCrateInvulnerabilityWeight = 6;
+constexpr int32_t kCrateReviveWeight = 1;
+constexpr int32_t kCrateItemWeights =
+    kCrateHealingWeight + kCrateBigHealingWeight + kCrateInvulnerabilityWeight + kCrateReviveWeight;
+
+// The camera: a queued scroll moves at most this many view pixels an
+// update on each axis, and the story's centring puts the iceberg this many
+// view pixels below the view's centre.
+constexpr int32_t kScrollStep = 3;
+constexpr int32_t kCentringDrop = 40;
 
 int32_t FirstFreeSlot() {
     const Array<c_SwimmingObject *> &objects = world_Objects.get();
@@ -45,20 +74,20 @@ void PayPickUp(c_SwimmingObject *obj) {
     c_Player *player = world_Player;
     if (c_LootCrate *crate = dynamic_cast<c_LootCrate *>(obj)) {
         float r = random_Rnd();
-        if (math_TruncToInt(r * 100.0f) <= 79) {
+        if (math_TruncToInt(r * 100.0f) < kCrateCoinsPercent) {
             progress_Coins = game_SaturatingAdd(progress_Coins, crate->m_value);
             ShowInfo(OverheadInfo_Coins, String(crate->m_value));
             return;
         }
         float r2 = random_Rnd();
-        int32_t k = math_TruncToInt(r2 * 52.0f);
-        if (k <= 29) {
+        int32_t k = math_TruncToInt(r2 * static_cast<float>(kCrateItemWeights));
+        if (k < kCrateHealingWeight) {
             progress_Healings = game_SaturatingAdd(progress_Healings, 1);
             ShowInfo(OverheadInfo_HealIcon, String());
-        } else if (k <= 44) {
+        } else if (k < kCrateHealingWeight + kCrateBigHealingWeight) {
             progress_BigHealings = game_SaturatingAdd(progress_BigHealings, 1);
             ShowInfo(OverheadInfo_BigHealIcon, String());
-        } else if (k <= 50) {
+        } else if (k < kCrateHealingWeight + kCrateBigHealingWeight + kCrateInvulnerabilityWeight) {
             progress_Invulnerabilities = game_SaturatingAdd(progress_Invulnerabilities, 1);
             ShowInfo(OverheadInfo_InvulnerabilityIcon, String());
         } else {
@@ -92,14 +121,14 @@ void RemoveFinished(int slot, c_SwimmingObject *obj) {
         ShowInfo(OverheadInfo_Experience, String(ship->m_xpReward));
     }
     if (dynamic_cast<c_ShipVelmora *>(ship)) {
-        progress_Coins = game_SaturatingAdd(progress_Coins, 10000);
-        ShowInfo(OverheadInfo_Coins, String(u"10000"));
+        progress_Coins = game_SaturatingAdd(progress_Coins, kLinerCoins);
+        ShowInfo(OverheadInfo_Coins, String(kLinerCoins));
         return;
     }
     float r = random_Rnd();
     if (world_NoEmitterCount > kMaxWithoutEmitter) return;
-    int32_t value = math_TruncToInt(static_cast<float>(ship->m_level) * 123.0f / 19.0f + 100.0f) +
-                    math_TruncToInt(r * 87.0f) - 43;
+    int32_t value = math_TruncToInt(static_cast<float>(ship->m_level) * kCrateCoinsGrowth / 19.0f + kCrateCoinsBase) +
+                    math_TruncToInt(r * static_cast<float>(kCrateCoinsSpread)) - kCrateCoinsSpread / 2;
     c_LootCrate *crate = gc_New<c_LootCrate>()->m_new(value, math_TruncToInt(ship->m_x), math_TruncToInt(ship->m_y),
                                                       ship->Heading(), ship->Speed());
     world_Objects[slot] = crate;
@@ -126,7 +155,7 @@ void c_Game::StartWorld(int32_t mode) {
     world_Running = 1;
     world_Clock = 0;
     world_ShipTimer = 0;
-    world_IceCubeTimer = kIceCubeInterval;
+    world_IceCubeTimer = sea_IceCubeIntervalMs;
     // A balloon left open by the previous game would make the new story
     // skip its first text.
     balloon_Current = nullptr;
@@ -176,12 +205,12 @@ void game_UpdateObjects() {
         world_IceCubeTimer = math_WrapAdd(world_IceCubeTimer, world_Delta);
     } else {
         if (game_ClockReached(world_Clock, world_ShipTimer)) {
-            world_ShipTimer = math_WrapAdd(world_Clock, kShipInterval);
+            world_ShipTimer = math_WrapAdd(world_Clock, sea_ShipIntervalMs);
             if (world_EmitterCount <= kMaxWithEmitter) game_SpawnShip(0);
         }
         if (game_ClockReached(world_Clock, world_IceCubeTimer)) {
             if (world_NoEmitterCount <= kMaxWithoutEmitter) game_SpawnShip(1);
-            world_IceCubeTimer = math_WrapAdd(world_Clock, kIceCubeInterval);
+            world_IceCubeTimer = math_WrapAdd(world_Clock, sea_IceCubeIntervalMs);
         }
     }
 
@@ -269,7 +298,7 @@ void game_SpawnShip(int32_t iceCube) {
     level = sea_FoldLevel(level);
 
     if (iceCube != 0) {
-        float speed = random_Rnd() * 0.25f + 0.25f;
+        float speed = random_Rnd() * kIceCubeSpeedRange + kIceCubeSpeedMin;
         int32_t slot = FirstFreeSlot();
         if (slot < 0) return;
         world_Objects[slot] = gc_New<c_IceCube>()->m_new(x, y, heading, speed);
@@ -277,7 +306,7 @@ void game_SpawnShip(int32_t iceCube) {
     }
 
     int32_t roll = math_TruncToInt(random_Rnd() * 100.0f);
-    int32_t threshold = 95 - player->m_level / 2;
+    int32_t threshold = kYachtPercent - player->m_level / 2;
     // Every draw is made; with all slots taken nothing is made, and so no
     // wake is taken from the pool.
     int32_t slot = FirstFreeSlot();
@@ -331,12 +360,12 @@ void c_Game::UpdateCamera() {
         }
     }
     if (world_ScrollX != 0) {
-        int32_t m = math_Clamp(world_ScrollX, -3, 3);
+        int32_t m = math_Clamp(world_ScrollX, -kScrollStep, kScrollStep);
         world_CameraX = math_WrapAdd(world_CameraX, m);
         world_ScrollX -= m;
     }
     if (world_ScrollY != 0) {
-        int32_t m = math_Clamp(world_ScrollY, -3, 3);
+        int32_t m = math_Clamp(world_ScrollY, -kScrollStep, kScrollStep);
         world_CameraY = math_WrapAdd(world_CameraY, m);
         world_ScrollY -= m;
     }
@@ -352,10 +381,10 @@ bool c_Game::CentreCameraOnPlayer(int32_t) {
         world_CentringState = 1;
         world_CameraCentred = 1;
         if (player) {
-            // The iceberg ends 40 pixels below the view centre.
+            // The iceberg ends kCentringDrop pixels below the view centre.
             world_ScrollX = math_WrapAdd(player->m_isoX - static_cast<int64_t>(screen_Width / 2),
                                          -static_cast<int64_t>(world_CameraX));
-            world_ScrollY = math_WrapAdd(player->m_isoY - static_cast<int64_t>(screen_Height / 2) - 40,
+            world_ScrollY = math_WrapAdd(player->m_isoY - static_cast<int64_t>(screen_Height / 2) - kCentringDrop,
                                          -static_cast<int64_t>(world_CameraY));
         }
         return false;

@@ -1,5 +1,9 @@
 // Speech balloons: the delay codes, the layout and its tail, the typewriter
 // on game_Clock, the skip and the close.
+//
+// The typewriter's times (30 ms a character by default, the first character
+// 500 ms after the balloon opens, a skip of 60000 ms) are pinned: the tests
+// check the values the game is meant to have.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -322,7 +322,7 @@ TEST_F(ControlsTest, ItemsAtMostOnePerUpdate) {
             << c.name;
         EXPECT_EQ(p->m_invulnerable != 0, c.invulnerableAfter) << c.name;
         if (c.invulnerableAfter && !c.invulnerable)
-            EXPECT_EQ(p->m_invulnerableUntil, clock + 30000) << c.name;
+            EXPECT_EQ(p->m_invulnerableUntil, clock + controls_InvulnerabilityMs) << c.name;
         else
             EXPECT_EQ(p->m_invulnerableUntil, until) << c.name;
         c_HudOverheadInfo *info = NewestInfo();
@@ -443,7 +443,8 @@ TEST_F(ControlsTest, PauseRows) {
 // The revives, by item (the first row or key 2) and by 6000 coins (the
 // second row): nothing before the iceberg has melted away; then one revive
 // or 6000 coins taken, the level saved for the active mode with one save,
-// and the iceberg grows back to its level's tier.
+// and the iceberg grows back to its level's tier. The coins pin the price
+// the game is meant to have, so they restate controls_RevivePrice.
 TEST_F(ControlsTest, RevivesOnceTheMeltHasFinished) {
     struct Case {
         const char *name;
@@ -548,11 +549,11 @@ TEST_F(ControlsTest, YouDiedMenuRowBeforeTheMeltEnds) {
 
 TEST_F(ControlsTest, YouDiedRowsDoNothingWhileAlive) {
     progress_Revives = 1;
-    progress_Coins = 6000;
+    progress_Coins = controls_RevivePrice;
     session().RemoveState();
     for (double y : {44.0, 67.0, 90.0}) ClickAt(120, y);
     EXPECT_EQ(progress_Revives, 1);
-    EXPECT_EQ(progress_Coins, 6000);
+    EXPECT_EQ(progress_Coins, controls_RevivePrice);
     EXPECT_EQ(game_StateMachine->NextState(), ScreenState_Play);
     EXPECT_FALSE(session().StateExists());
 }

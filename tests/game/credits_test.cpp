@@ -2,6 +2,9 @@
 // set (font, place, rows), what each scroll step draws into its target,
 // the scroll speed on the game clock, the end that leads to the splash,
 // a second roll in the same run, and the shipped credits text.
+//
+// The roll's pace (a row per 100 ms) and its 2000 ms of black before and
+// after are pinned: the tests check the values the game is meant to have.
 #include <gtest/gtest.h>
 
 #include <algorithm>

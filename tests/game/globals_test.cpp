@@ -1,6 +1,7 @@
 // The program's first values: everything the game's initialiser sets to
 // something other than null, 0, "" or the empty array, and the lengths of
-// the fixed arrays.
+// the fixed arrays. The tables and lengths are pinned: these tests check
+// the values the game is meant to have, so they restate them.
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -290,7 +290,8 @@ TEST_F(HudTest, HudButtonsFollowRunningAndTheBalloon) {
 
 // The pause overlay: band and lines, the outlined title, three rows (held
 // row flat); the you-died rows enabled by revives and by 6000 coins, the
-// price grey on the disabled row and white on the enabled one.
+// price grey on the disabled row and white on the enabled one. The coins
+// pin the price the game is meant to have (controls_RevivePrice).
 TEST_F(HudTest, PauseAndYouDiedRows) {
     controls_PauseDown[1] = 1;
     game_DrawPause(canvas);
@@ -418,7 +419,8 @@ TEST_F(HudTest, MissingImagesAreSkipped) {
 // The frame driver's play update: under the menu's entering wipe the
 // controls follow the input (nothing applies them); in play, paused, the
 // world clock stands, the story and the controls still run and the infos
-// expire after 2000 ms of game_Clock.
+// expire after 2000 ms of game_Clock (the lifetime the game is meant to
+// have, pinned here).
 class PlayUpdateTest : public SessionTest {};
 
 TEST_F(PlayUpdateTest, ControlsUnderTheWipeAndInfosExpireWhilePaused) {

@@ -2,6 +2,9 @@
 // buttons starting their world at the saved level and leading to play
 // after the wipe, the exit button's save and end, the wipe's circles, and
 // the thumbnails' size and fade by level.
+//
+// The wipe's 2000 ms is pinned: the tests check the value the game is
+// meant to have.
 #include <gtest/gtest.h>
 
 #include <algorithm>

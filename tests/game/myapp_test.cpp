@@ -177,7 +177,9 @@ TEST_F(AppTest, TimersRunAcrossTheClocksWrap) {
 
     // Spawning, switched on 20 s before the world clock wraps: a ship at
     // once and then every 6000 ms, an ice cube every 13333 ms, each on the
-    // first update at or after its time (33 ms steps).
+    // first update at or after its time (33 ms steps). The times below pin
+    // both intervals (sea_ShipIntervalMs, sea_IceCubeIntervalMs) as the game
+    // is meant to have them, so the set-up restates them too.
     world_StoryState = StoryState_Playing;
     world_SteeringOn = world_SpawningOn = 1;
     world_Player->m_immune = 1;

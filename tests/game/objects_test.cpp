@@ -1,6 +1,12 @@
 // The swimming objects: the base step, the iceberg's levels, tiers,
 // melting, revive and talking face, the save at its death, the ships'
 // set-up, steering and sinking, and the pick-ups.
+//
+// The tests pin the objects' own numbers (the iceberg's 25 tiers, 10 hit
+// points and drag, the contact cooldown of 70 ms, 500 ms a melting or
+// sinking step, the ships' and pick-ups' speeds, turn rates, sizes and
+// masses): they check the values the game is meant to have, so they
+// restate them rather than name the constants.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -12,6 +18,7 @@
 #include <vector>
 
 #include "game/gm_classes.h"
+#include "game/gm_controls.h"
 #include "game/gm_globals.h"
 #include "game/gm_progress.h"
 #include "game/gm_screen.h"
@@ -180,13 +187,13 @@ TEST_F(ObjectsTest, DamageHealingAndGuards) {
     o->m_immune = 1;
     o->TakeDamage(3);
     o->m_immune = 0;
-    o->MakeInvulnerable(30000);
-    EXPECT_EQ(o->m_invulnerableUntil, world_Clock + 30000);
+    o->MakeInvulnerable(controls_InvulnerabilityMs);
+    EXPECT_EQ(o->m_invulnerableUntil, world_Clock + controls_InvulnerabilityMs);
     o->TakeDamage(3);
     EXPECT_EQ(o->m_hitPoints, 10);
 
     // The invulnerability ends when its time has come.
-    world_Clock += 29999;
+    world_Clock += controls_InvulnerabilityMs - 1;
     o->Update();
     EXPECT_EQ(o->m_invulnerable, 1);
     world_Clock += 1;
@@ -285,7 +292,7 @@ TEST_F(ObjectsTest, TierSetsTheWakeStrength) {
     EXPECT_EQ(e->m_strength, 24);
     p->SetLevel(1);
     EXPECT_EQ(e->m_strength, 10);
-    p->m_fadeStep = 25;
+    p->m_fadeStep = p->m_stepCount;
     p->ApplyTier();
     EXPECT_EQ(e->m_strength, 0);
     EXPECT_EQ(p->m_mass, 0.1f);
@@ -314,7 +321,7 @@ TEST_F(ObjectsTest, SeveralLevelUpsInOneUpdate) {
         EXPECT_EQ(p->m_xp, r.wantXp);
         EXPECT_EQ(p->m_xpNeeded, sea_XpNeeded(r.wantLevel));
         EXPECT_EQ(p->m_fadeStep, sea_TierOfLevel(r.wantLevel));
-        EXPECT_EQ(p->m_width, sea_ShapeOfTier(sea_TierOfLevel(r.wantLevel), 25).size);
+        EXPECT_EQ(p->m_width, sea_ShapeOfTier(sea_TierOfLevel(r.wantLevel), p->m_stepCount).size);
         EXPECT_EQ(progress_LevelCampaign, r.wantLevel);
         ASSERT_EQ(OverheadCount(), r.infos);
         for (int i = 0; i < r.infos; ++i) {
@@ -366,7 +373,7 @@ TEST_F(ObjectsTest, MeltsTierByTierAndRevives) {
 
     // The revive as the controls start it, back to the tier of level 20.
     p->SetLevel(20);
-    p->m_fadeStep = 25;
+    p->m_fadeStep = p->m_stepCount;
     p->ApplyTier();
     p->m_deathState = DeathState_Reviving;
     p->m_nextStepTime = world_Clock;

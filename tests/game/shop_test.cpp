@@ -3,6 +3,10 @@
 // the back button that saves and returns to the paused game. The shop is
 // opened over a paused campaign the way the pause menu's shop row does it:
 // a request for shop, entering.
+//
+// The prices (200, 999, 1999, 4999), the 2000 ms slide and the bar's drop
+// of 14 pixels are pinned: the tests check the values the game is meant
+// to have, so they restate them rather than read ShopPriceTable.
 #include <gtest/gtest.h>
 
 #include <climits>

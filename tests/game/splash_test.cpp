@@ -2,6 +2,10 @@
 // the entering phase, the shard geometry and its random draws, the glitch
 // tints, the choice of the opening and the phases with the pointer (where
 // the text lines land is checked on pixels in splash_gltest).
+//
+// The phases' lengths (1000, 8000, 2500 and 2000 ms) and the animation's
+// timeline are pinned: the tests check the values the game is meant to
+// have, so they restate them.
 #include <gtest/gtest.h>
 
 #include <algorithm>

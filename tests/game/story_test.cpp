@@ -1,6 +1,9 @@
 // The story: the campaign's tutorial and the open world's introduction
 // confirmed balloon by balloon with Space, and the campaign's end once the
 // liner has sunk.
+//
+// The story's wait of 1000 ms before its first balloon is pinned: the
+// tests check the value the game is meant to have.
 #include <gtest/gtest.h>
 
 #include <map>

@@ -1,6 +1,11 @@
 // The wakes and the sea's layers: ring growth and death, emitter spawns by
 // distance and by time, fading back into the pool, attaching with and
 // without idle emitters, prewarming, and the layers' scrolling.
+//
+// The wakes' own numbers (a ring every 1.5 world units or 750 ms, 1500 ms
+// held after a distance spawn, the growth of 0.004 a ms up to 29, the
+// 151 rings, the prewarm of 227 updates, the layers' drifts) are pinned:
+// the tests check the values the game is meant to have.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -148,7 +153,7 @@ TEST_F(WavesTest, FadingEmitterStopsAndReturnsToThePoolWhenItsRingsDie) {
     for (int i = 0; i < 30; ++i) Follow(e, 1, 0);
     e->m_state = EmitterState_Fading;
     int lastSpawn = 0;
-    for (int i = 0; i < 151; ++i) lastSpawn = std::max(lastSpawn, e->m_ring[i]->m_startTime);
+    for (int i = 0; i < world_WaveRingSize; ++i) lastSpawn = std::max(lastSpawn, e->m_ring[i]->m_startTime);
     int index = e->m_ringIndex;
     int idleAt = -1;
     for (int i = 0; i < 300 && idleAt < 0; ++i) {

@@ -138,7 +138,7 @@ TEST_F(WorldTest, StartWorldResetsTheWorldAndKeepsQueuedScrolls) {
         EXPECT_EQ(world_Running, 1);
         EXPECT_EQ(world_Clock, 0);
         EXPECT_EQ(world_ShipTimer, 0);
-        EXPECT_EQ(world_IceCubeTimer, 13333);
+        EXPECT_EQ(world_IceCubeTimer, sea_IceCubeIntervalMs);
         EXPECT_EQ(balloon_Current.get(), nullptr);
         EXPECT_EQ(balloon_TextDone, 0);
         EXPECT_TRUE(world_Objects.get() == slotsBefore);
@@ -151,12 +151,12 @@ TEST_F(WorldTest, StartWorldResetsTheWorldAndKeepsQueuedScrolls) {
         std::set<c_WaveEmitter *> distinct;
         for (int i = 0; i < 15; ++i) {
             distinct.insert(world_Emitters[i]);
-            EXPECT_EQ(world_Emitters[i]->m_ring.Length(), 151);
+            EXPECT_EQ(world_Emitters[i]->m_ring.Length(), world_WaveRingSize);
             EXPECT_EQ(world_Emitters[i]->m_state, i == 0 ? 1 : 0);
         }
         EXPECT_EQ(distinct.size(), 15u);
         int active = 0;
-        for (int i = 0; i < 151; ++i) active += world_Emitters[0]->m_ring[i]->m_active;
+        for (int i = 0; i < world_WaveRingSize; ++i) active += world_Emitters[0]->m_ring[i]->m_active;
         EXPECT_GE(active, 9);  // a still iceberg: one ring per 750 ms of the 7.5 s replayed
         EXPECT_LE(active, 10);
         EXPECT_EQ(world_CameraX, -120);
@@ -172,6 +172,12 @@ TEST_F(WorldTest, StartWorldResetsTheWorldAndKeepsQueuedScrolls) {
 
 // ---------------------------------------------------------------------------
 // Spawning.
+//
+// These tests pin the spawn's own numbers (the 40-pixel entry margin, the
+// 25-pixel aim, the level draws, 135 pixels a level south, the yacht share
+// of 95 less half the level, the cube speeds, the caps of 9 and 19): they
+// check the values the game is meant to have, so they restate them. Only
+// the intervals, which they merely wait for, are named.
 
 // What a seed gives a spawn: the heading, the level before and after the
 // fold, and the kind roll (ships) or the speed (ice cubes).
@@ -415,7 +421,7 @@ TEST_F(WorldTest, SpawnIntoFullSlotsMakesNothingButKeepsTheDraws) {
     world_IceCubeTimer = 0;
     Step();
     for (int i = 1; i < 15; ++i) EXPECT_EQ(world_Emitters[i]->m_state, EmitterState_Idle) << i;
-    EXPECT_EQ(world_ShipTimer, world_Clock + 6000);
+    EXPECT_EQ(world_ShipTimer, world_Clock + sea_ShipIntervalMs);
 }
 
 TEST_F(WorldTest, SpawnTimersTrailTheClockWhileSpawningIsOff) {
@@ -423,22 +429,22 @@ TEST_F(WorldTest, SpawnTimersTrailTheClockWhileSpawningIsOff) {
     for (int i = 0; i < 100; ++i) Step();
     EXPECT_EQ(Occupied(), 1);
     EXPECT_EQ(world_ShipTimer, 3300);
-    EXPECT_EQ(world_IceCubeTimer, 13333 + 3300);
+    EXPECT_EQ(world_IceCubeTimer, sea_IceCubeIntervalMs + 3300);
     world_SpawningOn = 1;
     Step();
     EXPECT_EQ(c_Game::CountObjectsOfKind(ObjectKind_SmallYacht) +
                   c_Game::CountObjectsOfKind(ObjectKind_SmallIcebreaker),
               1);
-    EXPECT_EQ(world_ShipTimer, world_Clock + 6000);
+    EXPECT_EQ(world_ShipTimer, world_Clock + sea_ShipIntervalMs);
     const int start = world_Clock;
     int cubeAt = -1;
     for (int i = 0; i < 450 && cubeAt < 0; ++i) {
         Step();
         if (c_Game::CountObjectsOfKind(ObjectKind_IceCube) > 0) cubeAt = world_Clock;
     }
-    // The first cube 13333 ms after spawning began (the first update at or past it).
-    EXPECT_GE(cubeAt - start, 13333 - 33);
-    EXPECT_LT(cubeAt - start, 13333 + 33);
+    // The first cube one interval after spawning began (the first update at or past it).
+    EXPECT_GE(cubeAt - start, sea_IceCubeIntervalMs - 33);
+    EXPECT_LT(cubeAt - start, sea_IceCubeIntervalMs + 33);
 }
 
 TEST_F(WorldTest, SpawnCapsOfNineWakesAndNineteenWithout) {
@@ -470,13 +476,17 @@ TEST_F(WorldTest, SpawnCapsOfNineWakesAndNineteenWithout) {
         EXPECT_EQ(ships, row.ship ? 1 : 0);
         EXPECT_EQ(Occupied() - before, (row.ship ? 1 : 0) + (row.cube ? 1 : 0));
         // Both timers restart whether or not something spawned.
-        EXPECT_EQ(world_ShipTimer, world_Clock + 6000);
-        EXPECT_EQ(world_IceCubeTimer, world_Clock + 13333);
+        EXPECT_EQ(world_ShipTimer, world_Clock + sea_ShipIntervalMs);
+        EXPECT_EQ(world_IceCubeTimer, world_Clock + sea_IceCubeIntervalMs);
     }
 }
 
 // ---------------------------------------------------------------------------
 // Rewards.
+//
+// These tests pin the rewards themselves (the liner's 10000 coins, the
+// crate's value from its level, the crate's odds of coins and of each
+// item): they check the values the game is meant to have.
 
 // A ship in `slot` that finishes in the next object pass.
 c_Ship *SinkingShip(int slot, int kind, int level, float x, float y, float vx, float vy) {
@@ -714,6 +724,9 @@ TEST_F(WorldTest, FinishedObjectsLeaveAndTheirWakesFade) {
 
 // ---------------------------------------------------------------------------
 // Camera.
+//
+// These tests pin the camera's own numbers (the dead zone at 20% and 80%,
+// scrolls of 3 pixels an update, the iceberg 40 pixels below the centre).
 
 TEST_F(WorldTest, DeadZoneScrollsOnlyWhileTheIcebergMovesOutward) {
     struct Row {
@@ -877,6 +890,8 @@ TEST_F(WorldTest, DepthSortPutsNullsLastAndIsStable) {
 
 // ---------------------------------------------------------------------------
 // Overhead infos.
+//
+// The test pins the ring of four and the lifetime of 2000 ms.
 
 TEST_F(WorldTest, OverheadInfosRingStackAndExpire) {
     c_Game::StartWorld(GameMode_Campaign);

@@ -22,7 +22,7 @@ inline void FillRings() {
         c_WaveEmitter *em = world_Emitters[e];
         if (!em) continue;
         em->m_state = EmitterState_Emitting;
-        for (int k = 0; k < 151; ++k) em->m_ring[k]->Start(em->m_x, em->m_y, 0.8f, 12.0f * k, 0.3f, 8);
+        for (int k = 0; k < world_WaveRingSize; ++k) em->m_ring[k]->Start(em->m_x, em->m_y, 0.8f, 12.0f * k, 0.3f, 8);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "game/gm_classes.h"
 #include "game/gm_globals.h"
+#include "game/gm_seamath.h"
 
 std::string world_CheckWhole(bool depthSorted) {
     std::set<c_SwimmingObject *> seen;
@@ -49,13 +50,13 @@ std::string world_CheckWhole(bool depthSorted) {
     if (p->m_face < 0 || p->m_face > 7) return "face out of range";
     if ((p->m_alive != 0) != (p->m_deathState == DeathState_Alive)) return "alive flag and death state disagree";
     if (p->m_hitPoints >= 1 && p->m_alive == 0) return "a dead iceberg has hit points";
-    if (p->m_level < 1 || p->m_level > 20) return "level out of range";
+    if (p->m_level < 1 || p->m_level > sea_TopLevel) return "level out of range";
     for (c_WaveEmitter *e : pool) {
         if (e->m_state == EmitterState_Emitting && owners[e] != 1)
             return "an emitting emitter with " + std::to_string(owners[e]) + " owners";
-        if (e->m_ring.Length() != 151) return "a ring of the wrong size";
-        if (e->m_ringIndex < 0 || e->m_ringIndex >= 151) return "ring index out of range";
-        for (int k = 0; k < 151; ++k) {
+        if (e->m_ring.Length() != world_WaveRingSize) return "a ring of the wrong size";
+        if (e->m_ringIndex < 0 || e->m_ringIndex >= world_WaveRingSize) return "ring index out of range";
+        for (int k = 0; k < world_WaveRingSize; ++k) {
             c_WaveRadial *w = e->m_ring[k];
             if (!std::isfinite(w->m_radius) || !std::isfinite(w->m_amplitude) || !std::isfinite(w->m_x))
                 return "a ring not finite";
