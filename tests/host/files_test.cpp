@@ -600,6 +600,26 @@ std::string CaptureStdout(const std::function<void()> &f) {
     return test_ReadFile(path);
 }
 
+// What the loader prints for a file it cannot decode.
+constexpr const char *kUndecodable = "HxGlfwGame->data=null  ";
+
+// A file of these bytes, written and loaded as the game loads an image:
+// its pixels (null when refused; the caller frees them), their size (-1
+// when none), what the load printed and the most the decoder held.
+struct LoadedImage {
+    unsigned char *px = nullptr;
+    int w = -1, h = -1, d = -1;
+    std::string out;
+    size_t peak = 0;
+};
+LoadedImage LoadImageFile(HxGame &game, const char *name, const std::string &bytes) {
+    test_WriteFile(name, bytes);
+    LoadedImage image;
+    image.out = CaptureStdout([&] { image.px = game.LoadImageData(String(name), &image.w, &image.h, &image.d); });
+    image.peak = host_ImageDecoderPeakBytes();
+    return image;
+}
+
 TEST_F(FilesTest, ImageChannelsExpandToRgba) {
     HxZentrovaGame game;
     struct Case {
@@ -663,7 +683,7 @@ TEST_F(FilesTest, UndecodableImage) {
     unsigned char *px = reinterpret_cast<unsigned char *>(1);
     std::string out = CaptureStdout([&] { px = game.LoadImageData(String(u"bad.png"), &w, &h, &d); });
     EXPECT_EQ(px, nullptr);
-    EXPECT_EQ(out, "HxGlfwGame->data=null  ");
+    EXPECT_EQ(out, kUndecodable);
     // A missing file fails silently.
     out = CaptureStdout([&] { EXPECT_EQ(gl_LoadImageData(String(u"missing.png"), Array<int>(2)), nullptr); });
     EXPECT_EQ(out, "");
@@ -747,16 +767,13 @@ TEST_F(FilesTest, ImageChunkClaimingPastTheEnd) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        test_WriteFile(c.name, c.bytes);
-        int w = -1, h = -1, d = -1;
-        unsigned char *px = reinterpret_cast<unsigned char *>(1);
         gc_ExternalBytes = 0;
-        const std::string out = CaptureStdout([&] { px = game.LoadImageData(String(c.name), &w, &h, &d); });
-        EXPECT_EQ(px, nullptr);
-        EXPECT_EQ(out, "HxGlfwGame->data=null  ");
-        EXPECT_EQ(w, -1);
+        const LoadedImage image = LoadImageFile(game, c.name, c.bytes);
+        EXPECT_EQ(image.px, nullptr);
+        EXPECT_EQ(image.out, kUndecodable);
+        EXPECT_EQ(image.w, -1);
         EXPECT_EQ(gc_ExternalBytes.load(), 0);
-        EXPECT_LE(host_ImageDecoderPeakBytes(), 4 * c.bytes.size() + 4096);
+        EXPECT_LE(image.peak, 4 * c.bytes.size() + 4096);
     }
     // The count sees the decoder's blocks: the good file's pixels at least.
     int w = 0, h = 0, d = 0;
@@ -801,13 +818,10 @@ TEST_F(FilesTest, JpegHuffmanTableOfMoreThan256Codes) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        test_WriteFile(c.name, c.bytes);
-        int w = -1, h = -1, d = -1;
-        unsigned char *px = reinterpret_cast<unsigned char *>(1);
-        const std::string out = CaptureStdout([&] { px = game.LoadImageData(String(c.name), &w, &h, &d); });
-        EXPECT_EQ(px, nullptr);
-        EXPECT_EQ(out, "HxGlfwGame->data=null  ");
-        EXPECT_EQ(host_ImageDecoderPeakBytes() > 0, c.decoderRuns);
+        const LoadedImage image = LoadImageFile(game, c.name, c.bytes);
+        EXPECT_EQ(image.px, nullptr);
+        EXPECT_EQ(image.out, kUndecodable);
+        EXPECT_EQ(image.peak > 0, c.decoderRuns);
     }
 }
 
@@ -829,16 +843,13 @@ TEST_F(FilesTest, PnmHeaderNumberBeyondInt) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        test_WriteFile(c.name, c.bytes);
-        int w = 0, h = 0, d = 0;
-        unsigned char *px = nullptr;
-        const std::string out = CaptureStdout([&] { px = game.LoadImageData(String(c.name), &w, &h, &d); });
-        EXPECT_EQ(px != nullptr, c.decodes);
-        EXPECT_EQ(out, c.decodes ? "" : "HxGlfwGame->data=null  ");
-        if (px) {
-            EXPECT_EQ(w * h * d, 1);
+        const LoadedImage image = LoadImageFile(game, c.name, c.bytes);
+        EXPECT_EQ(image.px != nullptr, c.decodes);
+        EXPECT_EQ(image.out, c.decodes ? "" : kUndecodable);
+        if (image.px) {
+            EXPECT_EQ(image.w * image.h * image.d, 1);
         }
-        std::free(px);
+        std::free(image.px);
     }
     gc_ExternalBytes = 0;
 }
@@ -852,16 +863,14 @@ TEST_F(FilesTest, PngPixelsBeyondWhatItsDataCanHold) {
     HxZentrovaGame game;
     std::string huge = test_ReadFile(WritePng(dir.Join("one.png"), 1, 1, 4, std::vector<unsigned char>(4, 9)));
     huge.replace(16, 8, std::string("\x00\x00\x40\x00\x00\x00\x40\x00", 8));  // 16384 x 16384
-    test_WriteFile("huge.png", huge);
-    int w = 0, h = 0, d = 0;
-    unsigned char *px = reinterpret_cast<unsigned char *>(1);
-    const std::string out = CaptureStdout([&] { px = game.LoadImageData(String(u"huge.png"), &w, &h, &d); });
-    EXPECT_EQ(px, nullptr);
-    EXPECT_EQ(out, "HxGlfwGame->data=null  ");
-    EXPECT_LE(host_ImageDecoderPeakBytes(), 4 * huge.size() + 4096);
+    const LoadedImage image = LoadImageFile(game, "huge.png", huge);
+    EXPECT_EQ(image.px, nullptr);
+    EXPECT_EQ(image.out, kUndecodable);
+    EXPECT_LE(image.peak, 4 * huge.size() + 4096);
 
     WritePng(dir.Join("plain.png"), 1000, 1000, 4, std::vector<unsigned char>(4000000, 200));
-    px = game.LoadImageData(String(u"plain.png"), &w, &h, &d);
+    int w = 0, h = 0, d = 0;
+    unsigned char *px = game.LoadImageData(String(u"plain.png"), &w, &h, &d);
     ASSERT_NE(px, nullptr);
     EXPECT_EQ(w * h * d, 4000000);
     std::free(px);
@@ -885,18 +894,16 @@ TEST_F(FilesTest, PnmPixelsBeyondTheFile) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        test_WriteFile(c.name, c.bytes);
-        int w = 0, h = 0, d = 0;
-        unsigned char *px = nullptr;
-        const std::string out = CaptureStdout([&] { px = game.LoadImageData(String(c.name), &w, &h, &d); });
-        EXPECT_EQ(px != nullptr, c.decodes);
-        EXPECT_EQ(out, c.decodes ? "" : "HxGlfwGame->data=null  ");
-        if (px) {
-            EXPECT_EQ(std::vector<unsigned char>(px, px + w * h * d), std::vector<unsigned char>(static_cast<size_t>(w * h * d), 7));
+        const LoadedImage image = LoadImageFile(game, c.name, c.bytes);
+        EXPECT_EQ(image.px != nullptr, c.decodes);
+        EXPECT_EQ(image.out, c.decodes ? "" : kUndecodable);
+        if (image.px) {
+            const size_t n = static_cast<size_t>(image.w * image.h * image.d);
+            EXPECT_EQ(std::vector<unsigned char>(image.px, image.px + n), std::vector<unsigned char>(n, 7));
         } else {
-            EXPECT_LE(host_ImageDecoderPeakBytes(), 4 * c.bytes.size() + 4096);
+            EXPECT_LE(image.peak, 4 * c.bytes.size() + 4096);
         }
-        std::free(px);
+        std::free(image.px);
     }
     gc_ExternalBytes = 0;
 }
@@ -924,19 +931,16 @@ TEST_F(FilesTest, ImageHeadersClaimingMoreThanTheFileCanGive) {
     } huge[] = {{"huge.bmp", bmp}, {"huge.tga", Tga(16000, 16000, std::string(4, '\0'))}};
     for (const auto &c : huge) {
         SCOPED_TRACE(c.name);
-        test_WriteFile(c.name, c.bytes);
-        int w = 0, h = 0, d = 0;
-        unsigned char *px = reinterpret_cast<unsigned char *>(1);
-        const std::string out = CaptureStdout([&] { px = game.LoadImageData(String(c.name), &w, &h, &d); });
-        EXPECT_EQ(px, nullptr);
-        EXPECT_EQ(out, "HxGlfwGame->data=null  ");
+        const LoadedImage image = LoadImageFile(game, c.name, c.bytes);
+        EXPECT_EQ(image.px, nullptr);
+        EXPECT_EQ(image.out, kUndecodable);
         // The header's reading takes a few blocks of its own.
-        EXPECT_LE(host_ImageDecoderPeakBytes(), 4 * c.bytes.size() + 65536);
+        EXPECT_LE(image.peak, 4 * c.bytes.size() + 65536);
     }
     // 2 x 2 pixels of which the file holds the first row (the bottom one,
-    // blue, green, red). Blocks of the size the
-    // decoder asks for, full of another value, are freed just before, so
-    // that the heap has such bytes to give.
+    // blue, green, red). Blocks of the size the decoder asks for, full of
+    // another value, are freed just before, so that the heap has such
+    // bytes to give.
     test_WriteFile("short.tga", Tga(2, 2, "\x01\x02\x03\x04\x05\x06"));
     for (int i = 0; i < 8; ++i) {
         void *spray = std::malloc(12);
