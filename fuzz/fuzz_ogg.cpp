@@ -3,7 +3,7 @@
 // shape: 16-bit samples, at least one channel, a block that holds every
 // frame, and nothing written on failure. Nothing is filtered: every length
 // in the bytes reaches the decoder as it would from a file. The seeds are
-// encoded by oggenc when scripts/test runs.
+// encoded by oggenc when scripts/fuzz runs.
 #include <cstdint>
 #include <cstdlib>
 

@@ -1,5 +1,5 @@
 // Writes the fuzzers' sound seeds, so that no binary corpus is kept in the
-// repository. scripts/test runs it before the fuzz stage.
+// repository. scripts/fuzz runs it before the targets.
 //
 //   make_wav_seeds DIR         tiny PCM WAV files for fuzz_wav: 8-bit mono,
 //                              16-bit stereo, an 18-byte fmt chunk, a LIST
