@@ -4,13 +4,13 @@
 
 #include <cstdint>
 
-// ItemKind: the four items, in the order of their counts
+// The four items, in the order of their counts
 // (progress_Healings, progress_BigHealings, progress_Invulnerabilities,
 // progress_Revives), of ShopPriceTable and the shop's buy buttons, and of
 // their frames in "hud_items.png" and "shop_buttons.png". The item bar's
 // buttons (controls_ItemHit) hold the first three while the iceberg lives;
 // the revive takes the big healing's (controls_ReviveSlot) once it is dead.
-enum : int32_t {
+enum ItemKind : int32_t {
     ItemKind_Healing = 0,
     ItemKind_BigHealing = 1,
     ItemKind_Invulnerability = 2,
