@@ -7,6 +7,9 @@
 #   cmake ninja-build g++       the build (cmake, ctest, ninja, g++)
 #   clang libclang-rt-14-dev    the fuzz targets: clang++, libFuzzer and the
 #                               sanitizers' runtime
+#   llvm                        llvm-symbolizer: the names of the functions
+#                               in the fuzz targets' sanitizer reports, which
+#                               fuzz/ubsan.supp's suppressions match
 #   libgtest-dev libbenchmark-dev                   the tests, the benchmarks
 #   libglfw3-dev libopenal-dev libstb-dev libx11-dev  the program and the
 #                               end-to-end tests (Xlib)
@@ -20,7 +23,7 @@
 # Everything else they call comes with every Debian system: bash, sh,
 # coreutils (date, mktemp, nproc, ...), grep, sed, awk (mawk), findutils,
 # util-linux (setsid, setarch), dpkg-query.
-velmora_packages="cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
+velmora_packages="cmake ninja-build g++ clang libclang-rt-14-dev llvm libgtest-dev libbenchmark-dev
   libglfw3-dev libopenal-dev libstb-dev libx11-dev xvfb xdotool imagemagick vorbis-tools"
 
 velmora_install_deps() {
