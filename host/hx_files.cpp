@@ -219,31 +219,26 @@ bool host_CopyFile(const std::string &from, const std::string &to) {
 String HxGame::LoadState() { return LoadString(kStateFile); }
 
 int HxGame::SaveState(String state) {
-    String mapped = PathToFilePath(kStateFile);
-    if (mapped.Empty()) return -1;
-    std::string bytes = host_EncodeStateUnits(state);
-    std::string file = host_ToUtf8(mapped);
+    if (!KeepState(state)) return -1;
     std::lock_guard<std::mutex> lock(stateLock);
-    const int result = platform_ReplaceFile(file.c_str(), bytes.data(), bytes.size());
+    const int result = platform_ReplaceFile(keptFile.c_str(), keptBytes.data(), keptBytes.size());
     // A save or a copy of the damaged file killed before its rename left
     // its temporary file behind.
-    platform_RemoveStaleReplaceFiles(file.c_str());
-    platform_RemoveStaleReplaceFiles((file + kDamagedCopyMark).c_str());
-    stateKept = true;
-    keptFile = std::move(file);
-    keptBytes = std::move(bytes);
+    platform_RemoveStaleReplaceFiles(keptFile.c_str());
+    platform_RemoveStaleReplaceFiles((keptFile + kDamagedCopyMark).c_str());
     return result;
 }
 
-void HxGame::KeepState(String state) {
+bool HxGame::KeepState(String state) {
     String mapped = PathToFilePath(kStateFile);
-    if (mapped.Empty()) return;
+    if (mapped.Empty()) return false;
     std::string bytes = host_EncodeStateUnits(state);
     std::string file = host_ToUtf8(mapped);
     std::lock_guard<std::mutex> lock(stateLock);
     stateKept = true;
     keptFile = std::move(file);
     keptBytes = std::move(bytes);
+    return true;
 }
 
 int HxGame::SaveKeptState() {

@@ -83,8 +83,9 @@ public:
     virtual int SaveState(String state);
     // The state to write should the program have to end without the app's
     // last word (the display went away): every save keeps what it writes,
-    // and the app keeps a newer state whenever it has one.
-    void KeepState(String state);
+    // and the app keeps a newer state whenever it has one. False when the
+    // state file's path maps to nothing.
+    bool KeepState(String state);
     // Writes the kept state as SaveState would: 0, -1 or -2 as there, 1
     // when none is kept. Any thread, while the main thread goes on; it
     // touches no collected object, and a save in progress finishes first.

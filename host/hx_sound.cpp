@@ -53,6 +53,17 @@ struct Reader {
     void Skip(uint64_t n) { at = n < Left() ? at + static_cast<size_t>(n) : size; }
 };
 
+// Reads the rest of an open file and decodes its bytes with `decode`.
+template <class Decode>
+void *DecodeRest(FILE *f, Decode decode) {
+    int size = 0;
+    unsigned char *bytes = host_ReadFileBytes(f, &size);
+    if (!bytes) return nullptr;
+    void *data = decode(bytes, size);
+    std::free(bytes);
+    return data;
+}
+
 bool EndsWith(const String &s, const String &ending) {
     const int n = s.Length(), m = ending.Length();
     if (n < m) return false;
@@ -119,12 +130,9 @@ void *audio_DecodeWav(const unsigned char *bytes, size_t size, int *length, int 
 }
 
 void *audio_LoadWav(FILE *f, int *length, int *channels, int *format, int *hertz) {
-    int size = 0;
-    unsigned char *bytes = host_ReadFileBytes(f, &size);
-    if (!bytes) return nullptr;
-    void *data = audio_DecodeWav(bytes, static_cast<size_t>(size), length, channels, format, hertz);
-    std::free(bytes);
-    return data;
+    return DecodeRest(f, [&](const unsigned char *bytes, int size) {
+        return audio_DecodeWav(bytes, static_cast<size_t>(size), length, channels, format, hertz);
+    });
 }
 
 void *audio_DecodeOgg(const unsigned char *bytes, int size, int *length, int *channels, int *format, int *hertz) {
@@ -179,12 +187,8 @@ void *audio_DecodeOgg(const unsigned char *bytes, int size, int *length, int *ch
 }
 
 void *audio_LoadOgg(FILE *f, int *length, int *channels, int *format, int *hertz) {
-    int size = 0;
-    unsigned char *bytes = host_ReadFileBytes(f, &size);
-    if (!bytes) return nullptr;
-    void *data = audio_DecodeOgg(bytes, size, length, channels, format, hertz);
-    std::free(bytes);
-    return data;
+    return DecodeRest(
+        f, [&](const unsigned char *bytes, int size) { return audio_DecodeOgg(bytes, size, length, channels, format, hertz); });
 }
 
 void *HxGlfwGame::LoadAudioData(String path, int *length, int *channels, int *format, int *hertz) {

@@ -12,61 +12,50 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/hx_allocpeak.h"
 #include "host/hx_image.h"
 
 namespace {
 
-thread_local size_t g_held = 0;
-thread_local size_t g_peak = 0;
-
-// A block made before the last reset may be freed after it; the count stays
-// at 0 then.
-void Release(size_t n) { g_held = n < g_held ? g_held - n : 0; }
-
-// A request counts whether or not it is granted: a realloc may hold the
-// old block and the new one at once.
-void NoteRequest(size_t n) {
-    const size_t want = n > SIZE_MAX - g_held ? SIZE_MAX : g_held + n;
-    if (want > g_peak) g_peak = want;
-}
+thread_local HxAllocationPeak g_count;
 
 // Every byte the decoder is given starts as 0: for a file cut short some
 // of its readers hand out pixels they never wrote, which would otherwise
 // carry whatever the heap held into the image.
 void *CountedMalloc(size_t n) {
-    NoteRequest(n);
+    g_count.Request(n);
     void *p = std::malloc(n);
     if (p) {
         const size_t usable = malloc_usable_size(p);
         std::memset(p, 0, usable);
-        g_held += usable;
+        g_count.Gained(usable);
     }
     return p;
 }
 
 void *CountedRealloc(void *p, size_t n) {
     const size_t old = p ? malloc_usable_size(p) : 0;
-    NoteRequest(n);
+    g_count.Request(n);
     void *q = std::realloc(p, n);
     if (q) {
-        Release(old);
+        g_count.Released(old);
         const size_t usable = malloc_usable_size(q);
         if (usable > old) std::memset(static_cast<char *>(q) + old, 0, usable - old);
-        g_held += usable;
+        g_count.Gained(usable);
     }
     return q;
 }
 
 void CountedFree(void *p) {
     if (!p) return;
-    Release(malloc_usable_size(p));
+    g_count.Released(malloc_usable_size(p));
     std::free(p);
 }
 
 }  // namespace
 
-void host_ResetImageDecoderPeak() { g_held = g_peak = 0; }
-size_t host_ImageDecoderPeakBytes() { return g_peak; }
+void host_ResetImageDecoderPeak() { g_count.Reset(); }
+size_t host_ImageDecoderPeakBytes() { return g_count.peak; }
 
 #define STBI_MALLOC(n) CountedMalloc(n)
 #define STBI_REALLOC(p, n) CountedRealloc(p, n)

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "host/hx_allocpeak.h"
 #include "host/hx_sound.h"
 
 namespace {
@@ -33,18 +34,8 @@ static_assert(sizeof(Tracked) == 16, "tracked header keeps 16-byte alignment");
 // The blocks made during the present open call, or null outside one.
 thread_local Tracked *g_open = nullptr;
 
-// The bytes the decoder holds and the most it held or asked for at once
-// since the last open. A block made before that may be freed after it; the
-// count stays at 0 then.
-thread_local size_t g_held = 0;
-thread_local size_t g_peak = 0;
-
-void NoteRequest(size_t n) {
-    const size_t want = n > SIZE_MAX - g_held ? SIZE_MAX : g_held + n;
-    if (want > g_peak) g_peak = want;
-}
-
-void Release(size_t n) { g_held = n < g_held ? g_held - n : 0; }
+// What the decoder holds, since the last open.
+thread_local HxAllocationPeak g_count;
 
 void Unlink(Tracked *t) {
     t->prev->next = t->next;
@@ -55,11 +46,11 @@ void Unlink(Tracked *t) {
 // Blocks come zeroed: when an allocation in the comment header fails, the
 // decoder frees every entry of the comment list, also the ones not yet set.
 void *TrackedMalloc(size_t n) {
-    NoteRequest(n);
+    g_count.Request(n);
     if (n > SIZE_MAX - sizeof(Tracked)) return nullptr;
     Tracked *t = static_cast<Tracked *>(calloc(1, sizeof(Tracked) + n));
     if (!t) return nullptr;
-    g_held += malloc_usable_size(t);
+    g_count.Gained(malloc_usable_size(t));
     if (Tracked *head = g_open) {
         t->prev = head;
         t->next = head->next;
@@ -75,13 +66,13 @@ void TrackedFree(void *p) {
     if (!p) return;
     Tracked *t = static_cast<Tracked *>(p) - 1;
     Unlink(t);
-    Release(malloc_usable_size(t));
+    g_count.Released(malloc_usable_size(t));
     free(t);
 }
 
 void *TrackedRealloc(void *p, size_t n) {
     if (!p) return TrackedMalloc(n);
-    NoteRequest(n);
+    g_count.Request(n);
     if (n > SIZE_MAX - sizeof(Tracked)) return nullptr;
     Tracked *t = static_cast<Tracked *>(p) - 1;
     const size_t old = malloc_usable_size(t);
@@ -92,8 +83,8 @@ void *TrackedRealloc(void *p, size_t n) {
     Tracked *moved = static_cast<Tracked *>(realloc(t, sizeof(Tracked) + n));
     Tracked *keep = moved ? moved : t;
     if (moved) {
-        Release(old);
-        g_held += malloc_usable_size(moved);
+        g_count.Released(old);
+        g_count.Gained(malloc_usable_size(moved));
     }
     if (linked) {
         keep->prev = prev;
@@ -210,10 +201,10 @@ private:
 #undef free
 #undef realloc
 
-size_t audio_VorbisPeakBytes() { return g_peak; }
+size_t audio_VorbisPeakBytes() { return g_count.peak; }
 
 stb_vorbis *audio_OpenVorbis(const unsigned char *bytes, int size, int *error) {
-    g_held = g_peak = 0;
+    g_count.Reset();
     if (bytes && size > 0 && CommentClaims(bytes, static_cast<size_t>(size)).TooLarge()) {
         if (error) *error = VORBIS_invalid_setup;
         return nullptr;
