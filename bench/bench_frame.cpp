@@ -52,8 +52,8 @@ void SetUpWorld() {
     gc_InitLists();
     program_InitGlobals();
     gc_SetRoots(program_MarkGlobals);
-    app_CachedDeviceWidth = 960;
-    app_CachedDeviceHeight = 540;
+    app_CachedDeviceWidth = host_WindowWidth;
+    app_CachedDeviceHeight = host_WindowHeight;
     FakeGl::Install();
     host_GLContextSeq = 1;
     ImageFlagsMask = 0;

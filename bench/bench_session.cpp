@@ -120,7 +120,7 @@ void SetUpSession() {
     } catch (ThrowableObject *thrown) {
         g_host->Die(thrown);
     }
-    g_host->SetDeviceWindow(960, 540, WindowFlag_Decorated | WindowFlag_DepthBuffer);
+    g_host->SetDeviceWindow(host_WindowWidth, host_WindowHeight, WindowFlag_Decorated | WindowFlag_DepthBuffer);
     g_host->StartGame();
 
     busy::StartWorld();

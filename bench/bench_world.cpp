@@ -49,7 +49,7 @@ public:
         program_InitGlobals();
         gc_SetRoots(program_MarkGlobals);
         ScreenLayout l;
-        game_ComputeScreenLayout(960, 540, &l);
+        game_ComputeScreenLayout(host_WindowWidth, host_WindowHeight, &l);
         game_ApplyScreenLayout(l);
         game_LayoutDeadZone();
         if (!clustered) {

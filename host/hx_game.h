@@ -146,6 +146,11 @@ private:
     std::string keptFile, keptBytes;
 };
 
+// The size of the one window the program opens (HxGlfwGame::Run), in
+// pixels. Sessions and benchmarks that stand in for it take the same.
+inline constexpr int host_WindowWidth = 960;
+inline constexpr int host_WindowHeight = 540;
+
 // The host object on GLFW and the operating system. The window, the main
 // loop and the input callbacks are added by the window layer.
 class HxGlfwGame : public HxGame {
@@ -194,8 +199,8 @@ public:
 
     void SetDeviceWindow(int width, int height, int flags) override;
     void SetSwapInterval(int interval) override;
-    // Opens the 960 x 540 window, starts the game and runs the loop until
-    // GLFW's should-close flag is set.
+    // Opens the host_WindowWidth x host_WindowHeight window, starts the game
+    // and runs the loop until GLFW's should-close flag is set.
     virtual void Run();
     // Seconds since glfwInit.
     virtual double GetTime();

@@ -159,7 +159,7 @@ void HxGlfwGame::PollEvents() {
 }
 
 void HxGlfwGame::Run() {
-    SetDeviceWindow(960, 540, WindowFlag_Decorated | WindowFlag_DepthBuffer);
+    SetDeviceWindow(host_WindowWidth, host_WindowHeight, WindowFlag_Decorated | WindowFlag_DepthBuffer);
     StartGame();
     for (;;) {
         if (WindowShouldClose()) return;

@@ -229,7 +229,11 @@ void *platform_GLProcAddress(const char *name) {
 
 namespace {
 
-std::atomic<bool> g_terminationRequested{false};
+// The pending request: the monotonic microsecond at which it came, 0 for
+// none. One word, so that a handler on any thread sees the request and its
+// time together.
+std::atomic<int64_t> g_terminationPendingSince{0};
+static_assert(std::atomic<int64_t>::is_always_lock_free);
 void (*g_terminationWake)() = nullptr;
 
 sigset_t TerminationSignals() {
@@ -241,39 +245,46 @@ sigset_t TerminationSignals() {
     return set;
 }
 
+// The monotonic clock (the one platform_Microseconds reads) through
+// clock_gettime alone, which a signal handler may call; never 0.
+int64_t SignalSafeMicroseconds() {
+    struct timespec t = {};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    const int64_t us = int64_t{t.tv_sec} * 1000000 + t.tv_nsec / 1000;
+    return us > 0 ? us : 1;
+}
+
 // A signal while a request is pending is the same request (Ctrl-C pressed
-// twice must not lose the save), unless the loop has left that request
-// untaken for the grace time: then the program is hung, and the signal is
-// the way out.
+// twice, or a logout's SIGHUP and SIGTERM, must not lose the save), unless
+// the loop has left that request untaken for the grace time: then the
+// program is hung, and the signal is the way out, ending it at once with
+// 128 + its number. True when the signal made a new request.
+bool RequestTermination(int sig) {
+    const int64_t now = SignalSafeMicroseconds();
+    int64_t since = 0;
+    if (g_terminationPendingSince.compare_exchange_strong(since, now)) return true;
+    if (now - since >= int64_t{platform_TerminationGraceMs} * 1000) _exit(128 + sig);
+    return false;
+}
+
 void WatchTermination(void *) {
     sigset_t set = TerminationSignals();
-    int64_t pendingSince = 0;
     for (;;) {
         int sig = 0;
         if (sigwait(&set, &sig) != 0) continue;
-        const int64_t now = platform_Microseconds();
-        if (g_terminationRequested.exchange(true)) {
-            if (now - pendingSince >= int64_t{platform_TerminationGraceMs} * 1000) _exit(128 + sig);
-            continue;
-        }
-        pendingSince = now;
-        if (g_terminationWake) g_terminationWake();
+        if (RequestTermination(sig) && g_terminationWake) g_terminationWake();
     }
 }
 
-// Without the watcher thread the signals come here. Only the request flag
-// is set: nothing else is safe in a handler, the loop's wake included, so
-// a loop asleep in an event wait sees the request at its next event. A
-// signal while a request is pending takes the default action at once, so
-// a suspended (its progress saved as it suspended) or hung program can
-// still be ended.
-static_assert(std::atomic<bool>::is_always_lock_free);
+// Without the watcher thread the signals come here, and keep its rule.
+// Everything in it is safe in a handler (clock_gettime, a lock-free atomic,
+// _exit); the loop's wake is not, so a loop asleep in an event wait sees
+// the request at its next event. A suspended game saved as it suspended,
+// and it or a hung one is still ended by a signal after the grace time.
 void OnTerminationSignal(int sig) {
-    if (!g_terminationRequested.exchange(true)) return;
-    struct sigaction fallback = {};
-    fallback.sa_handler = SIG_DFL;
-    sigaction(sig, &fallback, nullptr);
-    raise(sig);
+    const int savedErrno = errno;
+    RequestTermination(sig);
+    errno = savedErrno;
 }
 
 }  // namespace
@@ -294,7 +305,7 @@ void platform_WatchTerminationSignals(void (*wake)()) {
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-bool platform_TakeTerminationRequest() { return g_terminationRequested.exchange(false); }
+bool platform_TakeTerminationRequest() { return g_terminationPendingSince.exchange(0) != 0; }
 
 // Removes the file if it is a regular file no writer holds: its writer
 // locks it until after the rename, and a killed writer's lock goes with it

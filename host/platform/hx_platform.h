@@ -76,10 +76,9 @@ void *platform_GLProcAddress(const char *name);
 // for platform_TerminationGraceMs: the program is then taken for hung, and
 // the signal ends the process at once with 128 + its number.
 // When the watcher thread cannot be started (a thread limit), the signals
-// are unblocked again and a handler takes them that only sets the request
-// (no wake: a loop waiting for events sees it at its next event), and a
-// further signal while a request is pending ends the process at once by
-// the signal's default action.
+// are unblocked again and a handler takes them by the same rule, doing
+// only what is safe there (the clock, the request, _exit): no wake, so a
+// loop waiting for events sees the request at its next event.
 // Call once, before other threads exist.
 void platform_WatchTerminationSignals(void (*wake)());
 inline constexpr int platform_TerminationGraceMs = 3000;

@@ -12,6 +12,7 @@
 #include "game/gm_screen.h"
 #include "game/gm_sea.h"
 #include "game/gm_seamath.h"
+#include "host/hx_game.h"
 #include "host/hx_main.h"
 #include "renderer/rd_image.h"
 #include "tests/runtime/rt_fixture.h"
@@ -25,7 +26,7 @@ protected:
         program_InitGlobals();
         gc_SetRoots(program_MarkGlobals);
         ScreenLayout l;
-        ASSERT_TRUE(game_ComputeScreenLayout(960, 540, &l));
+        ASSERT_TRUE(game_ComputeScreenLayout(host_WindowWidth, host_WindowHeight, &l));
         screen_PlayLeft = l.playLeft;
         screen_PlayRight = l.playRight;
         screen_PlayTop = l.playTop;

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "host/hx_game.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/x_app.h"
 
@@ -61,7 +62,7 @@ protected:
     Window win = 0;
 
     // The window as it is now.
-    XImage *Grab() { return XGetImage(dpy, win, 0, 0, 960, 540, AllPlanes, ZPixmap); }
+    XImage *Grab() { return XGetImage(dpy, win, 0, 0, host_WindowWidth, host_WindowHeight, AllPlanes, ZPixmap); }
 
     // Whether `frame`, drawn centred on a whole pixel at virtual (cx, cy),
     // shows: nine in ten of its opaque texels (every other one) have their

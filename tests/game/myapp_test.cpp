@@ -364,7 +364,7 @@ TEST_F(CollectingAppTest, ASessionSurvivesAFullCollectionAtEveryStep) {
     s.Click(480, 270);
     s.ResizeDevice(1920, 1080);
     s.Step(10);
-    s.ResizeDevice(960, 540);
+    s.ResizeDevice(host_WindowWidth, host_WindowHeight);
     game_StateMachine->SetState(ScreenState_Play);
     s.Step(10);
     game_StateMachine->SetState(ScreenState_Menu);

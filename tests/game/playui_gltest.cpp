@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kW = 960, kH = 540, kScale = 4;
+constexpr int kW = host_WindowWidth, kH = host_WindowHeight, kScale = 4;
 constexpr uint32_t kGreen = 0xff00cc00u;  // (0, 0.8, 0)
 
 class PlayUiTest : public WindowSessionTest {

@@ -27,7 +27,7 @@ TEST_F(SessionWindowTest, RendersIntoTheWindowAndStartsTheRenderer) {
         s.Start();
         EXPECT_EQ(host_GLContextSeq, context + 1);
         ASSERT_NE(s.Host().window, nullptr);
-        EXPECT_EQ(app_CachedDeviceWidth, 960);
+        EXPECT_EQ(app_CachedDeviceWidth, host_WindowWidth);
         s.Step(3);
         s.Suspend();
         s.Step(1);

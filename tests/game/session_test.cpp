@@ -29,8 +29,8 @@ TEST(SessionHarness, StartUpdatesRendersSuspendsAndResumes) {
 
     s.Start();
     EXPECT_TRUE(s.Started());
-    EXPECT_EQ(app_CachedDeviceWidth, 960);
-    EXPECT_EQ(app_CachedDeviceHeight, 540);
+    EXPECT_EQ(app_CachedDeviceWidth, host_WindowWidth);
+    EXPECT_EQ(app_CachedDeviceHeight, host_WindowHeight);
     EXPECT_EQ(s.Host().updateRate, 30);  // the app's OnCreate set it
     ASSERT_NE(Input(), nullptr);
 
@@ -159,7 +159,7 @@ TEST(SessionHarness, SessionsFollowOneAnotherInPrivateFolders) {
         EXPECT_TRUE(app_LoadState().Empty());
         b.Step(3);
         EXPECT_EQ(b.Output().find("first session"), std::string::npos);
-        EXPECT_EQ(app_CachedDeviceWidth, 960);
+        EXPECT_EQ(app_CachedDeviceWidth, host_WindowWidth);
     }
 }
 

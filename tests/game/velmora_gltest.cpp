@@ -9,12 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "host/hx_game.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/x_app.h"
 
 namespace {
 
 using namespace test_x;
+
+// What xdotool says of the game's window.
+const std::string kGeometry =
+    "Geometry: " + std::to_string(host_WindowWidth) + "x" + std::to_string(host_WindowHeight);
 
 const char kInitial[] =
     R"({"cntbighealing":0,"cnthealing":0,"cntinvulnerability":0,"cntrevive":0,"coins":0,"lvlcampaign":1,"lvlopenworld":1})";
@@ -74,8 +79,7 @@ TEST_F(VelmoraTest, ClosingTheWindowSavesAndEndsWithZero) {
         Child game;
         Window w = StartGame(game, {std::string("ALSOFT_DRIVERS=") + c.drivers});
         ASSERT_NE(w, 0u);
-        EXPECT_NE(Shell("xdotool getwindowgeometry " + std::to_string(w)).find("Geometry: 960x540"),
-                  std::string::npos);
+        EXPECT_NE(Shell("xdotool getwindowgeometry " + std::to_string(w)).find(kGeometry), std::string::npos);
         EXPECT_FALSE(StateExists());
         SendDeleteWindow(w);
         EXPECT_EQ(game.Wait(), 0);

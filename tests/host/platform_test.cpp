@@ -6,8 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "host/hx_game.h"
@@ -46,31 +48,56 @@ TEST(PlatformTest, OpenUrlPassesTheUrlVerbatim) {
 
 bool NoThread(void (*)(void *), void *) { return false; }
 
-// When the watcher thread cannot be made (a thread limit), each
-// termination signal is still a request, and one more while a request is
-// pending ends the program: a suspended or hung game can still be ended.
+// When the watcher thread cannot be made (a thread limit), the signals keep
+// the watcher's rule: each is a request, one more while that request is
+// pending is the same request (Ctrl-C pressed twice, a logout's SIGHUP and
+// then SIGTERM), and only one that comes after the request has waited for
+// platform_TerminationGraceMs ends the program, at once, with 128 + its
+// number (a suspended or hung game can still be ended). The children run
+// side by side, so the grace time is waited out once.
 TEST(PlatformTest, TerminationSignalsWorkWithoutTheWatcher) {
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
-        SCOPED_TRACE(strsignal(sig));
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            platform_WatchTerminationHooks.startThread = NoThread;
-            platform_WatchTerminationSignals(nullptr);
-            raise(sig);
-            if (!platform_TakeTerminationRequest()) _exit(2);
-            if (platform_TakeTerminationRequest()) _exit(3);
-            raise(sig);
-            raise(sig);
-            _exit(4);
-        }
+    struct Case {
+        const char *name;
+        int first, second;
+    };
+    const Case cases[] = {
+        {"Ctrl-C twice", SIGINT, SIGINT},
+        {"a logout: SIGHUP, then SIGTERM", SIGHUP, SIGTERM},
+        {"two kills", SIGTERM, SIGTERM},
+    };
+    pid_t children[std::size(cases)];
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        const Case &c = cases[n];
+        children[n] = fork();
+        ASSERT_GE(children[n], 0);
+        if (children[n] != 0) continue;
+        platform_WatchTerminationHooks.startThread = NoThread;
+        platform_WatchTerminationSignals(nullptr);
+        raise(c.first);
+        platform_SleepMs(1);
+        raise(c.second);
+        if (!platform_TakeTerminationRequest()) _exit(2);
+        if (platform_TakeTerminationRequest()) _exit(3);
+        raise(c.first);
+        const int64_t requested = platform_Microseconds();
+        while (platform_Microseconds() - requested <= int64_t{platform_TerminationGraceMs} * 1000)
+            platform_SleepMs(50);
+        raise(c.second);
+        _exit(4);
+    }
+    const char *outcomes[] = {"", "", "the signals made no request", "two signals 1 ms apart made two requests",
+                              "a signal after the grace time did not end the program"};
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        SCOPED_TRACE(cases[n].name);
         int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        const char *outcomes[] = {"", "", "the signal made no request", "one signal made two requests",
-                                  "a second signal while a request was pending did not end the program"};
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig)
-            << (WIFEXITED(status) && WEXITSTATUS(status) <= 4 ? outcomes[WEXITSTATUS(status)] : "")
-            << " (status " << status << ")";
+        ASSERT_EQ(waitpid(children[n], &status, 0), children[n]);
+        if (WIFSIGNALED(status)) {
+            ADD_FAILURE() << "ended by the default action of " << strsignal(WTERMSIG(status));
+            continue;
+        }
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        const int code = WEXITSTATUS(status);
+        EXPECT_EQ(code, 128 + cases[n].second) << (code >= 2 && code <= 4 ? outcomes[code] : "");
     }
 }
 

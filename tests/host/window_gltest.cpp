@@ -38,14 +38,21 @@ using namespace std::chrono_literals;
 using namespace test_x;
 using EndToEndTest = XAppTest;
 
+// The test app's line once its window is made: the window's width x 10000
+// + its height.
+const std::string kCreated = "create " + std::to_string(host_WindowWidth * 10000 + host_WindowHeight);
+// What xdotool says of the window.
+const std::string kGeometry =
+    "Geometry: " + std::to_string(host_WindowWidth) + "x" + std::to_string(host_WindowHeight);
+
 TEST_F(EndToEndTest, WindowKeysFocusAndClose) {
     Child app;
     app.Start(Folder() + "/velmora_testapp", {});
-    ASSERT_TRUE(app.WaitFor("create 9600540"));
+    ASSERT_TRUE(app.WaitFor(kCreated));
     Window w = FindWindow("Velmora");
     ASSERT_NE(w, 0u);
     EXPECT_EQ(Shell("xdotool getwindowname " + std::to_string(w)), "Velmora");
-    EXPECT_NE(Shell("xdotool getwindowgeometry " + std::to_string(w)).find("Geometry: 960x540"), std::string::npos);
+    EXPECT_NE(Shell("xdotool getwindowgeometry " + std::to_string(w)).find(kGeometry), std::string::npos);
 
     // Unfocused from the start: it never had the focus, so it keeps updating.
     ASSERT_TRUE(app.WaitFor("update", 3));
@@ -94,7 +101,7 @@ TEST_F(EndToEndTest, WindowKeysFocusAndClose) {
 TEST_F(EndToEndTest, ReturningFromTheLoopClosesTheAudio) {
     Child app;
     app.Start(Folder() + "/velmora_testapp", {"VELMORA_TESTAPP_MODE=return"});
-    ASSERT_TRUE(app.WaitFor("create 9600540"));
+    ASSERT_TRUE(app.WaitFor(kCreated));
     Window w = FindWindow("Velmora");
     ASSERT_NE(w, 0u);
     SendDeleteWindow(w);
@@ -109,7 +116,7 @@ TEST_F(EndToEndTest, ReturningFromTheLoopClosesTheAudio) {
 TEST_F(EndToEndTest, CloseWhileSuspendedStillEnds) {
     Child app;
     app.Start(Folder() + "/velmora_testapp", {"VELMORA_TESTAPP_MODE=deferclose"});
-    ASSERT_TRUE(app.WaitFor("create 9600540"));
+    ASSERT_TRUE(app.WaitFor(kCreated));
     Window w = FindWindow("Velmora");
     ASSERT_NE(w, 0u);
     Focus(w);
@@ -156,7 +163,7 @@ TEST_F(EndToEndTest, TooOldGLIsRefused) {
     app.Start(Folder() + "/velmora_testapp", {"MESA_GL_VERSION_OVERRIDE=2.1"});
     EXPECT_EQ(app.Wait(), 1000 + SIGABRT);
     EXPECT_NE(ReadFile(app.out).find("OpenGL 3.0 or newer is needed"), std::string::npos) << ReadFile(app.out);
-    EXPECT_EQ(app.Count("create 9600540"), 0);
+    EXPECT_EQ(app.Count(kCreated), 0);
 }
 
 TEST_F(EndToEndTest, NoDisplayAndUncaughtThrow) {

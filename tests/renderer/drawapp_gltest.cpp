@@ -15,6 +15,7 @@
 
 #include <stb/stb_image.h>
 
+#include "host/hx_game.h"
 #include "host/platform/hx_platform.h"
 #include "tests/support/wait.h"
 
@@ -60,9 +61,9 @@ TEST(DrawAppTest, ScreenshotShowsTheDrawing) {
     const std::string keep = std::getenv("VELMORA_SCREENSHOT") ? std::getenv("VELMORA_SCREENSHOT") : shot;
     int w = 0, h = 0, c = 0;
     unsigned char *px = nullptr;
-    // The 960 x 540 window is centred on the 1280 x 1024 screen.
+    // The program's window is centred on the 1280 x 1024 screen.
     auto at = [&](int x, int y) {
-        const int ox = (w - 960) / 2, oy = (h - 540) / 2;
+        const int ox = (w - host_WindowWidth) / 2, oy = (h - host_WindowHeight) / 2;
         const unsigned char *p = px + (static_cast<size_t>(oy + y) * w + (ox + x)) * 3;
         return Pixel{p[0], p[1], p[2]};
     };
@@ -76,7 +77,7 @@ TEST(DrawAppTest, ScreenshotShowsTheDrawing) {
             px = nullptr;
             if (std::system(("/usr/bin/import -window root '" + keep + "' 2>/dev/null").c_str()) != 0) return false;
             px = stbi_load(keep.c_str(), &w, &h, &c, 3);
-            return px && w >= 960 && h >= 540 && near(at(5, 5), {15, 40, 73}, 2);
+            return px && w >= host_WindowWidth && h >= host_WindowHeight && near(at(5, 5), {15, 40, 73}, 2);
         },
         test_WaitDeadline, 50ms));
     ASSERT_NE(px, nullptr);

@@ -17,7 +17,7 @@ void HeadlessGameTest::SetUp() {
     program_InitGlobals();
     gc_SetRoots(program_MarkGlobals);
     ScreenLayout l;
-    ASSERT_TRUE(game_ComputeScreenLayout(960, 540, &l));
+    ASSERT_TRUE(game_ComputeScreenLayout(host_WindowWidth, host_WindowHeight, &l));
     game_ApplyScreenLayout(l);
     game_LayoutDeadZone();
 }

@@ -236,7 +236,7 @@ void Session::CollectFully() {
 }
 
 void Session::Start() {
-    host_->SetDeviceWindow(960, 540, WindowFlag_Decorated | WindowFlag_DepthBuffer);
+    host_->SetDeviceWindow(host_WindowWidth, host_WindowHeight, WindowFlag_Decorated | WindowFlag_DepthBuffer);
     Event([&] { host_->StartGame(); });
 }
 

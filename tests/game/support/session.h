@@ -52,7 +52,7 @@
 // program, run under Xvfb) whose context is current; ReadPixel reads it.
 //
 // Driving, as the main loop does (host/hx_window.cpp):
-//   Start()      SetDeviceWindow(960, 540, 20), then StartGame (OnCreate).
+//   Start()      SetDeviceWindow(host_WindowWidth, host_WindowHeight, 20), then StartGame (OnCreate).
 //   Render()     RenderGame.
 //   Update(ms)   the clock moves ms, then UpdateGame (the host drops it
 //                while suspended).
