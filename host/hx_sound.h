@@ -42,7 +42,10 @@ void *audio_LoadOgg(FILE *f, int *length, int *channels, int *format, int *hertz
 // without the blocks that the decoder would lose when the open fails. Null,
 // before the decoder runs, for a stream whose comment header states a
 // vendor length, comment count or comment length beyond the whole input,
-// which the decoder would allocate.
+// and for one whose headers would make the decoder allocate, all told,
+// more than 16 MB + 256 bytes per byte of the input, or a single block
+// beyond an int; the decoder allocates what the headers declare before it
+// reads it. So whatever the input, the decoder never holds more.
 struct stb_vorbis;
 stb_vorbis *audio_OpenVorbis(const unsigned char *bytes, int size, int *error);
 // The most bytes stb_vorbis held or asked for at once since the last

@@ -8,6 +8,12 @@
 // open call in progress, and audio_OpenVorbis frees whatever such a call
 // left behind when it fails. The tracker also counts the bytes the decoder
 // holds, per thread, for audio_VorbisPeakBytes.
+//
+// The decoder allocates the tables a stream's headers declare before it
+// reads them, and a few bytes of a set-up header declare gigabytes. So
+// audio_OpenVorbis first walks the headers as the decoder will read them
+// (HeaderClaims, below the decoder) and refuses a stream that would make
+// it allocate more than its size can justify.
 #include <alloca.h>
 #include <malloc.h>
 #include <math.h>
@@ -16,6 +22,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -97,45 +104,321 @@ void *TrackedRealloc(void *p, size_t n) {
     return moved ? moved + 1 : nullptr;
 }
 
-// The comment header's claims, read the way the decoder reads them from
-// memory: the first page holds the 30-byte identification header alone,
-// the comment packet begins the second page and runs on through its
-// segments and through continued pages; a byte past the end of the data
-// reads as 0, one past the end of the packet as -1. The decoder allocates
-// the vendor string, the comment list and each comment at the length it
-// reads, before it reads their bytes one by one, so a length beyond the
-// whole file asks for up to gigabytes that no byte of the file backs.
-class CommentClaims {
-public:
-    CommentClaims(const unsigned char *bytes, size_t size) : bytes_(bytes), size_(size) {}
+}  // namespace
 
-    // True when a length in the comment header exceeds the file: the
-    // vendor's or a comment's, or a count of comments that the file could
-    // not hold 4 bytes each of. A file the decoder refuses anyway on its
-    // first two headers claims nothing here.
+#define malloc(n) TrackedMalloc(n)
+#define free(p) TrackedFree(p)
+#define realloc(p, n) TrackedRealloc(p, n)
+#include <stb/stb_vorbis.h>
+#undef malloc
+#undef free
+#undef realloc
+
+namespace {
+
+// What a stream may make the decoder allocate: 16 MB, whatever the stream,
+// and 256 bytes per byte of it. oggenc's files take at most 0.5 MB (six
+// channels; about 50 bytes per byte of a file of little more than its
+// headers); a set-up header of a few bytes can declare gigabytes.
+constexpr uint64_t kFreeBytes = uint64_t{16} << 20;
+constexpr uint64_t kBytesPerFileByte = 256;
+// The decoder's allocator takes its sizes in an int, rounded up to 8.
+constexpr uint64_t kLargestBlock = INT_MAX - 7;
+
+// What stb_vorbis will allocate for a stream's headers, read from the
+// bytes before the decoder runs: the walk reads what the decoder reads,
+// bit for bit and the way it reads it (the pages, their segments, the
+// packets across them; a byte past the end of the data reads as 0, past
+// the end of a packet as -1, and once a packet ends every further field
+// of it reads as 0), and adds up the blocks the decoder asks for
+// until it would refuse the stream or finish its headers. Every block
+// counts as held until the end and with the most the tracker and malloc
+// add to it, so the sum is never below the decoder's peak.
+//
+// The decoder allocates each table at its declared size before it reads
+// the table's bytes or finds it invalid: the comment header's vendor
+// string, comment list and comments; per codebook its codeword lengths
+// and codewords (one byte and four per entry), the sorted tables (eight
+// per entry of a codeword longer than the fast table takes) and its
+// lookup table, in which lookup type 1 becomes entries x dimensions
+// floats; per residue a pointer and a block of its codebook's dimensions
+// for each entry of its classifying codebook. The ordered form declares
+// up to 16,777,215 entries in a few bits, the dimensions go to 65,535.
+class HeaderClaims {
+public:
+    HeaderClaims(const unsigned char *bytes, size_t size)
+        : bytes_(bytes), size_(size), limit_(kFreeBytes + kBytesPerFileByte * size) {}
+
+    // True when the decoder would, on these headers, allocate more than
+    // the stream's bound, a single block beyond an int, or a comment
+    // length, a vendor's or a comment's, beyond the whole file, or a count
+    // of comments that the file could not hold 4 bytes each of. A stream
+    // the decoder refuses at its identification header claims nothing.
     bool TooLarge() {
-        if (size_ < 58 || std::memcmp(bytes_, "OggS", 4) != 0 || bytes_[26] != 1 || bytes_[27] != 30) return false;
+        if (Identification() && Comments() && StartSetup() && Codebooks() && Floors() && Residues()) Rest();
+        return tooLarge_;
+    }
+
+private:
+    struct Book {
+        uint32_t entries = 0, dims = 0;
+    };
+
+    // The identification header: the first page holds its 30 bytes alone,
+    // and the decoder reads them directly from the page.
+    bool Identification() {
+        const unsigned char *b = bytes_;
+        if (size_ < 58 || std::memcmp(b, "OggS", 4) != 0 || b[4] != 0) return false;
+        if ((b[5] & 7) != 2 || b[26] != 1 || b[27] != 30) return false;  // the first page, not the last, no continued packet
+        if (b[28] != 1 || std::memcmp(b + 29, "vorbis", 6) != 0 || (b[35] | b[36] | b[37] | b[38]) != 0) return false;
+        channels_ = b[39];
+        if (channels_ == 0 || channels_ > STB_VORBIS_MAX_CHANNELS || (b[40] | b[41] | b[42] | b[43]) == 0) return false;
+        const int log0 = b[56] & 15, log1 = b[56] >> 4;
+        if (log0 < 6 || log0 > 13 || log1 < 6 || log1 > 13 || log0 > log1 || !(b[57] & 1)) return false;
+        blocksize_[0] = uint64_t{1} << log0;
+        blocksize_[1] = uint64_t{1} << log1;
         segments_[0] = 30;  // the decoder keeps the first page's table
         at_ = 58;
+        return true;
+    }
+
+    // The comment header begins the second page and runs on through its
+    // segments and through continued pages.
+    bool Comments() {
         if (!StartPage() || !NextSegment() || Get8Packet() != 3) return false;
         static const char kVorbis[6] = {'v', 'o', 'r', 'b', 'i', 's'};
         for (char c : kVorbis)
             if (Get8Packet() != static_cast<unsigned char>(c)) return false;
         const uint32_t vendor = Get32Packet();
-        if (vendor > size_) return true;
+        if (vendor > size_) return Refuse();
+        if (!Heap(uint64_t{vendor} + 1)) return false;
         for (uint32_t i = 0; i < vendor; ++i) Get8Packet();
         const uint32_t count = Get32Packet();
-        if (static_cast<int32_t>(count) <= 0) return false;  // no list is made
-        if (count > size_ / 4) return true;
-        for (uint32_t i = 0; i < count; ++i) {
-            const uint32_t length = Get32Packet();
-            if (length > size_) return true;
-            for (uint32_t j = 0; j < length; ++j) Get8Packet();
+        if (static_cast<int32_t>(count) > 0) {  // else no list is made
+            if (count > size_ / 4) return Refuse();
+            if (!Heap(uint64_t{count} * sizeof(char *))) return false;
+            for (uint32_t i = 0; i < count; ++i) {
+                const uint32_t length = Get32Packet();
+                if (length > size_) return Refuse();
+                if (!Heap(uint64_t{length} + 1)) return false;
+                for (uint32_t j = 0; j < length; ++j) Get8Packet();
+            }
         }
+        if (!(Get8Packet() & 1)) return false;  // the framing bit
+        // The rest of the packet is skipped, segment by segment.
+        at_ += static_cast<size_t>(bytesInSeg_);
+        bytesInSeg_ = 0;
+        for (int length = 1; length;) {
+            length = NextSegment();
+            at_ += static_cast<size_t>(length);
+            bytesInSeg_ = 0;
+        }
+        return true;
+    }
+
+    // The set-up packet begins where the comment packet ended, or on the
+    // next page when that was the last segment of its page.
+    bool StartSetup() {
+        while (nextSeg_ == -1) {
+            if (!StartPage() || (flag_ & 1)) return false;
+        }
+        lastSeg_ = false;
+        bytesInSeg_ = 0;
+        validBits_ = 0;
+        if (Get8Packet() != 5) return false;
+        static const char kVorbis[6] = {'v', 'o', 'r', 'b', 'i', 's'};
+        for (char c : kVorbis)
+            if (Get8Packet() != static_cast<unsigned char>(c)) return false;
+        validBits_ = 0;
+        return true;
+    }
+
+    bool Codebooks() {
+        bookCount_ = static_cast<int>(GetBits(8)) + 1;
+        if (!Heap(uint64_t(bookCount_) * sizeof(Codebook))) return false;
+        for (int i = 0; i < bookCount_; ++i)
+            if (!ReadCodebook(&books_[i])) return false;
+        return true;
+    }
+
+    bool ReadCodebook(Book *book) {
+        if (GetBits(8) != 0x42 || GetBits(8) != 0x43 || GetBits(8) != 0x56) return false;
+        const uint32_t dims0 = GetBits(8);
+        const uint32_t dims = (GetBits(8) << 8) + dims0;
+        const uint32_t entries0 = GetBits(8), entries1 = GetBits(8);
+        const uint32_t entries = (GetBits(8) << 16) + (entries1 << 8) + entries0;
+        const bool ordered = GetBits(1) != 0;
+        bool sparse = ordered ? false : GetBits(1) != 0;
+        if (dims == 0 && entries != 0) return false;
+        // The lengths: a temporary block for a sparse codebook, else its own.
+        // A block of 0 bytes is null, which the decoder refuses.
+        if (!Heap(entries) || (!sparse && entries == 0)) return false;
+        uint64_t present = 0;  // the entries with a codeword
+        uint64_t longer = 0;   // those of codewords longer than the fast table takes
+        if (ordered) {
+            uint32_t entry = 0;
+            uint32_t length = GetBits(5) + 1;
+            while (entry < entries) {
+                const uint32_t run = GetBits(ilog(static_cast<int32>(entries - entry)));
+                if (length >= 32 || run > entries - entry) return false;
+                if (length > STB_VORBIS_FAST_HUFFMAN_LENGTH) longer += run;
+                entry += run;
+                ++length;
+            }
+            present = entries;
+        } else {
+            for (uint32_t j = 0; j < entries; ++j) {
+                if (validBits_ < 0) {
+                    // The packet has ended: every entry left reads as absent,
+                    // or as present with a codeword of 1 bit.
+                    if (!sparse) present += entries - j;
+                    break;
+                }
+                if (sparse && !GetBits(1)) continue;
+                const uint32_t length = GetBits(5) + 1;
+                if (length == 32) return false;
+                ++present;
+                if (length > STB_VORBIS_FAST_HUFFMAN_LENGTH) ++longer;
+            }
+        }
+        if (sparse && present >= (entries >> 2)) {
+            // Dense enough: the lengths move to a block of the codebook's own.
+            if (entries == 0 || !Heap(entries)) return false;
+            sparse = false;
+        }
+        const uint64_t sorted = sparse ? present : longer;
+        if (!sparse) {
+            if (!Heap(uint64_t{4} * entries)) return false;
+        } else if (sorted > 0) {
+            if (!Heap(sorted) || !Heap(4 * sorted) || !Heap(4 * sorted)) return false;
+        }
+        if (sorted > 0 && (!Heap(4 * (sorted + 1)) || !Heap(4 * (sorted + 1)))) return false;
+
+        const uint32_t lookup = GetBits(4);
+        if (lookup > 2) return false;
+        if (lookup > 0) {
+            GetBits(32);  // minimum
+            GetBits(32);  // delta
+            const int valueBits = static_cast<int>(GetBits(4)) + 1;
+            GetBits(1);  // sequence
+            uint64_t values = 0;
+            if (lookup == 1) {
+                const int count = lookup1_values(static_cast<int>(entries), static_cast<int>(dims));
+                if (count < 0) return false;
+                values = static_cast<uint64_t>(count);
+            } else {
+                values = uint64_t{entries} * dims;
+            }
+            if (values == 0) return false;
+            if (!Heap(2 * values)) return false;
+            for (uint64_t j = 0; j < values && validBits_ >= 0; ++j) GetBits(valueBits);
+            // Lookup type 1 is expanded to a float per entry and dimension.
+            const uint64_t floats = lookup == 2 ? values : sparse ? sorted * dims : uint64_t{entries} * dims;
+            if (floats > 0 && !Heap(4 * floats)) return false;
+        }
+        book->entries = entries;
+        book->dims = dims;
+        return true;
+    }
+
+    // The time-domain transforms and the floors, of type 1 (the decoder
+    // refuses type 0): a fixed block each, and the longest list of points.
+    bool Floors() {
+        const int transforms = static_cast<int>(GetBits(6)) + 1;
+        for (int i = 0; i < transforms; ++i)
+            if (GetBits(16) != 0) return false;
+        const int count = static_cast<int>(GetBits(6)) + 1;
+        if (!Heap(uint64_t(count) * sizeof(Floor))) return false;
+        for (int i = 0; i < count; ++i) {
+            if (GetBits(16) != 1) return false;
+            const int partitions = static_cast<int>(GetBits(5));
+            int classOf[32] = {};
+            int lastClass = -1;
+            for (int j = 0; j < partitions; ++j) {
+                classOf[j] = static_cast<int>(GetBits(4));
+                lastClass = std::max(lastClass, classOf[j]);
+            }
+            int dims[16] = {};
+            for (int j = 0; j <= lastClass; ++j) {
+                dims[j] = static_cast<int>(GetBits(3)) + 1;
+                const int subclasses = static_cast<int>(GetBits(2));
+                if (subclasses && static_cast<int>(GetBits(8)) >= bookCount_) return false;
+                for (int k = 0; k < 1 << subclasses; ++k)
+                    if (static_cast<int>(GetBits(8)) - 1 >= bookCount_) return false;
+            }
+            GetBits(2);  // multiplier
+            const int rangeBits = static_cast<int>(GetBits(4));
+            int points = 2;
+            for (int j = 0; j < partitions; ++j)
+                for (int k = 0; k < dims[classOf[j]]; ++k, ++points) GetBits(rangeBits);
+            longestFloor_ = std::max(longestFloor_, points);
+        }
+        return true;
+    }
+
+    // Each residue: its books, and the classification table of its
+    // classifying codebook.
+    bool Residues() {
+        const int count = static_cast<int>(GetBits(6)) + 1;
+        if (!Heap(uint64_t(count) * sizeof(Residue))) return false;
+        for (int i = 0; i < count; ++i) {
+            if (GetBits(16) > 2) return false;
+            const uint32_t begin = GetBits(24), end = GetBits(24);
+            if (end < begin) return false;
+            GetBits(24);  // partition size
+            const int classifications = static_cast<int>(GetBits(6)) + 1;
+            const uint32_t classbook = GetBits(8);
+            if (classbook >= static_cast<uint32_t>(bookCount_)) return false;
+            int cascade[64] = {};
+            for (int j = 0; j < classifications; ++j) {
+                const int low = static_cast<int>(GetBits(3));
+                const int high = GetBits(1) ? static_cast<int>(GetBits(5)) : 0;
+                cascade[j] = high * 8 + low;
+            }
+            if (!Heap(uint64_t(classifications) * 8 * sizeof(int16))) return false;
+            for (int j = 0; j < classifications; ++j)
+                for (int k = 0; k < 8; ++k)
+                    if ((cascade[j] & (1 << k)) && GetBits(8) >= static_cast<uint32_t>(bookCount_)) return false;
+            const Book &book = books_[classbook];
+            if (!Heap(uint64_t{book.entries} * sizeof(uint8 *)) || !Heap(book.dims, book.entries)) return false;
+        }
+        return true;
+    }
+
+    // What is left is of sizes the headers fix within small limits: the
+    // mappings, a buffer per channel, the tables of the two block sizes and
+    // the decoder itself.
+    void Rest() {
+        const uint64_t mappings = GetBits(6) + 1;
+        if (!Heap(mappings * sizeof(Mapping)) || !Heap(channels_ * sizeof(MappingChannel), mappings)) return;
+        const uint64_t n = blocksize_[1];
+        if (!Heap(n * sizeof(float), channels_) || !Heap(n / 2 * sizeof(float), channels_) ||
+            !Heap(uint64_t(longestFloor_) * sizeof(int16), channels_))
+            return;
+        for (const uint64_t size : blocksize_)
+            if (!Heap(size / 2 * sizeof(float), 3) || !Heap(size / 4 * sizeof(float)) || !Heap(size / 8 * sizeof(uint16)))
+                return;
+        Heap(sizeof(stb_vorbis));
+    }
+
+    // `count` blocks of `n` bytes; false once the sum passes the bound.
+    bool Heap(uint64_t n, uint64_t count = 1) {
+        if (n > kLargestBlock) return Refuse();
+        // The decoder rounds to 8; the tracker's link, malloc's header and
+        // rounding take at most 32 more, and a block large enough for
+        // malloc to map whole pages (from 128 KB) ends at most a page
+        // further, which n / 32 covers.
+        const uint64_t held = ((n + 7) & ~uint64_t{7}) + 32 + n / 32;
+        if (count > (limit_ - total_) / held) return Refuse();
+        total_ += count * held;
+        return true;
+    }
+
+    bool Refuse() {
+        tooLarge_ = true;
         return false;
     }
 
-private:
     int Get8() { return at_ < size_ ? bytes_[at_++] : 0; }
 
     bool StartPage() {
@@ -180,8 +463,44 @@ private:
         return x;
     }
 
+    // The next `n` bits of the packet, least significant first; 0 for
+    // good once the packet has ended.
+    uint32_t GetBits(int n) {
+        if (validBits_ < 0) return 0;
+        if (validBits_ < n) {
+            if (n > 24) {
+                const uint32_t low = GetBits(24);
+                return low + (GetBits(n - 24) << 24);
+            }
+            if (validBits_ == 0) acc_ = 0;
+            while (validBits_ < n) {
+                const int byte = Get8Packet();
+                if (byte < 0) {
+                    validBits_ = -1;
+                    return 0;
+                }
+                acc_ += static_cast<uint32_t>(byte) << validBits_;
+                validBits_ += 8;
+            }
+        }
+        const uint32_t bits = acc_ & ((uint32_t{1} << n) - 1);
+        acc_ >>= n;
+        validBits_ -= n;
+        return bits;
+    }
+
     const unsigned char *bytes_;
     size_t size_;
+    uint64_t limit_;
+    uint64_t total_ = 0;
+    bool tooLarge_ = false;
+
+    uint64_t channels_ = 0;
+    uint64_t blocksize_[2] = {};
+    int bookCount_ = 0;
+    Book books_[256];
+    int longestFloor_ = 0;
+
     size_t at_ = 0;
     unsigned char segments_[255] = {};
     int segmentCount_ = 1;
@@ -189,23 +508,17 @@ private:
     int flag_ = 0;
     int bytesInSeg_ = 0;
     bool lastSeg_ = false;
+    uint32_t acc_ = 0;
+    int validBits_ = 0;
 };
 
 }  // namespace
-
-#define malloc(n) TrackedMalloc(n)
-#define free(p) TrackedFree(p)
-#define realloc(p, n) TrackedRealloc(p, n)
-#include <stb/stb_vorbis.h>
-#undef malloc
-#undef free
-#undef realloc
 
 size_t audio_VorbisPeakBytes() { return g_count.peak; }
 
 stb_vorbis *audio_OpenVorbis(const unsigned char *bytes, int size, int *error) {
     g_count.Reset();
-    if (bytes && size > 0 && CommentClaims(bytes, static_cast<size_t>(size)).TooLarge()) {
+    if (bytes && size > 0 && HeaderClaims(bytes, static_cast<size_t>(size)).TooLarge()) {
         if (error) *error = VORBIS_invalid_setup;
         return nullptr;
     }

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -353,5 +354,194 @@ TEST_F(SoundFileTest, OggCommentClaimingMoreThanTheFile) {
         EXPECT_FALSE(d.ok);
         EXPECT_EQ(d.length, -1);
         EXPECT_LE(audio_VorbisPeakBytes(), normalPeak);
+    }
+}
+
+namespace {
+
+// Ogg Vorbis streams put together by hand, for set-up headers no encoder
+// writes: the bits of a packet (least significant first, as Vorbis packs
+// them), the three headers and the pages that carry them.
+class Bits {
+public:
+    Bits &Put(uint64_t value, int count) {
+        for (int i = 0; i < count; ++i, ++used_) {
+            if (used_ % 8 == 0) bytes_ += '\0';
+            if ((value >> i) & 1) bytes_.back() = static_cast<char>(bytes_.back() | (1 << (used_ % 8)));
+        }
+        return *this;
+    }
+    Bits &Text(const std::string &s) {
+        for (char c : s) Put(static_cast<unsigned char>(c), 8);
+        return *this;
+    }
+    const std::string &Packet() const { return bytes_; }
+
+private:
+    std::string bytes_;
+    int64_t used_ = 0;
+};
+
+// The set-up header, part by part. A packet left without Rest() ends there,
+// and the decoder reads zeros for whatever it reads on.
+class SetupHeader {
+public:
+    explicit SetupHeader(int books) { bits_.Text("\x05vorbis").Put(static_cast<uint64_t>(books - 1), 8); }
+
+    // A codebook in the ordered form, whose few bits declare `entries`
+    // entries all of codeword length `length` (at least log2(entries), so
+    // that the codes exist), with lookup type `lookup` and its `values`
+    // multiplicands of one bit each.
+    SetupHeader &Ordered(uint32_t entries, int length, uint32_t dims = 1, int lookup = 0, uint64_t values = 0) {
+        Sync(dims, entries).Put(1, 1).Put(static_cast<uint64_t>(length - 1), 5);
+        int width = 0;  // the bits of the count: those of `entries`
+        while (width < 32 && (uint64_t{1} << width) <= entries) ++width;
+        bits_.Put(entries, width).Put(static_cast<uint64_t>(lookup), 4);
+        if (lookup > 0) {
+            bits_.Put(0, 32).Put(0, 32).Put(0, 4).Put(0, 1);  // minimum and delta 0, values of 1 bit, no sequence
+            for (uint64_t i = 0; i < values; ++i) bits_.Put(i & 1, 1);
+        }
+        return *this;
+    }
+    // The head of a codebook that gives each entry's length in 5 bits.
+    SetupHeader &Unordered(uint32_t entries, bool sparse) {
+        Sync(1, entries).Put(0, 1).Put(sparse ? 1 : 0, 1);
+        return *this;
+    }
+    // The rest, valid: no time-domain transforms, one floor of type 1 with
+    // no partitions, `residues` residues that classify with codebook
+    // `classbook`, one mapping and one mode.
+    SetupHeader &Rest(int residues = 1, int classbook = 0) {
+        bits_.Put(0, 6).Put(0, 16);                                // one time-domain transform, type 0
+        bits_.Put(0, 6).Put(1, 16).Put(0, 5).Put(0, 2).Put(4, 4);  // one floor, type 1, range bits 4
+        bits_.Put(static_cast<uint64_t>(residues - 1), 6);
+        for (int i = 0; i < residues; ++i)  // type 0, range 0..0, partitions of 1, one classification, no books
+            bits_.Put(0, 16).Put(0, 24).Put(0, 24).Put(0, 24).Put(0, 6).Put(static_cast<uint64_t>(classbook), 8).Put(0, 3).Put(0, 1);
+        bits_.Put(0, 6).Put(0, 16).Put(0, 1).Put(0, 1).Put(0, 2).Put(0, 8).Put(0, 8).Put(0, 8);  // one mapping
+        bits_.Put(0, 6).Put(0, 1).Put(0, 16).Put(0, 16).Put(0, 8);  // one mode
+        bits_.Put(1, 1);                                            // framing
+        return *this;
+    }
+    const std::string &Packet() const { return bits_.Packet(); }
+
+private:
+    Bits &Sync(uint32_t dims, uint32_t entries) { return bits_.Text("BCV").Put(dims, 16).Put(entries, 24); }
+
+    Bits bits_;
+};
+
+uint32_t OggCrc(const std::string &page) {
+    uint32_t crc = 0;
+    for (unsigned char c : page) {
+        crc ^= uint32_t{c} << 24;
+        for (int k = 0; k < 8; ++k) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+}
+
+std::string OggPage(int flags, int sequence, const std::string &lacing, const std::string &body) {
+    std::string page = "OggS";
+    page += '\0';
+    page += static_cast<char>(flags);
+    page += std::string(8, '\0') + Le32(7) + Le32(static_cast<uint32_t>(sequence)) + Le32(0);  // granule, serial, sequence, CRC
+    page += static_cast<char>(lacing.size());
+    page += lacing + body;
+    page.replace(22, 4, Le32(OggCrc(page)));
+    return page;
+}
+
+// A stream of the three headers, of two channels at 44.1 kHz: the
+// identification header alone on the first page, the comment and set-up
+// packets after it on pages of at most `segmentsPerPage` segments, a page
+// that goes on with a packet marked so.
+std::string OggStream(const std::string &setup, int segmentsPerPage = 255) {
+    Bits id;
+    id.Text("\x01vorbis").Put(0, 32).Put(2, 8).Put(44100, 32).Put(0, 32).Put(0, 32).Put(0, 32).Put(0xB8, 8).Put(1, 8);
+    std::string stream = OggPage(2, 0, std::string(1, '\x1e'), id.Packet());
+    const std::string vendor = "test";
+    const std::string comment = "\x03vorbis" + Le32(static_cast<uint32_t>(vendor.size())) + vendor + Le32(0) + "\x01";
+    std::string lacing, body;
+    std::vector<bool> starts;  // whether a packet starts at each segment
+    for (const std::string *packet : {&comment, &setup}) {
+        // 255 for each whole 255 bytes, then the rest (perhaps 0).
+        for (size_t left = packet->size();; left -= 255) {
+            starts.push_back(left == packet->size());
+            lacing += static_cast<char>(std::min<size_t>(left, 255));
+            if (left < 255) break;
+        }
+        body += *packet;
+    }
+    int sequence = 1;
+    for (size_t segment = 0, at = 0; segment < lacing.size(); ++sequence) {
+        const size_t count = std::min<size_t>(lacing.size() - segment, static_cast<size_t>(segmentsPerPage));
+        size_t bytes = 0;
+        for (size_t i = segment; i < segment + count; ++i) bytes += static_cast<unsigned char>(lacing[i]);
+        stream += OggPage(starts[segment] ? 0 : 1, sequence, lacing.substr(segment, count), body.substr(at, bytes));
+        segment += count;
+        at += bytes;
+    }
+    return stream;
+}
+
+}  // namespace
+
+// Set-up headers whose few bytes declare tables of many megabytes or more:
+// codebooks of many entries in the ordered form, of many dimensions, with
+// lookup tables of floats beyond an int, residues whose classification
+// tables take a pointer and a block per entry of their codebook. The
+// decoder would allocate and fill each before reading on; the stream is
+// refused first, and whatever the stream, the decoder holds at most 16 MB
+// + 256 bytes per byte of it. Streams of the same kind within that bound
+// open.
+TEST_F(SoundFileTest, OggSetupClaimingMoreThanTheFileCanHold) {
+    // A codebook of two entries, the residue's, then `count` codebooks of
+    // `entries` entries of codeword length `length`.
+    const auto books = [](int count, uint32_t entries, int length) {
+        SetupHeader s(count + 1);
+        s.Ordered(2, 1);
+        for (int i = 0; i < count; ++i) s.Ordered(entries, length);
+        return s;
+    };
+    // A codebook of two entries, then one with a lookup table.
+    const auto book = [](uint32_t entries, int length, uint32_t dims, int lookup, uint64_t values) {
+        SetupHeader s(2);
+        s.Ordered(2, 1).Ordered(entries, length, dims, lookup, values);
+        return s;
+    };
+    SetupHeader lastOfMany(256);
+    for (int i = 0; i < 255; ++i) lastOfMany.Ordered(2, 1);
+    lastOfMany.Ordered(16777215, 24).Rest();
+    const struct Case {
+        const char *name;
+        std::string stream;
+        bool opens;
+    } cases[] = {
+        {"codebooks of two entries", OggStream(books(1, 2, 1).Rest().Packet()), true},
+        {"a codebook of 1,000,000 entries", OggStream(books(1, 1000000, 20).Rest().Packet()), true},
+        {"a codebook of 1,000,000 entries, pages of one segment", OggStream(books(1, 1000000, 20).Rest().Packet(), 1), true},
+        {"two codebooks of 16,777,215 entries", OggStream(books(2, 16777215, 24).Rest().Packet()), false},
+        {"255 codebooks of 16,777,215 entries", OggStream(books(255, 16777215, 24).Rest().Packet()), false},
+        {"the last of 256 codebooks, pages of one segment", OggStream(lastOfMany.Packet(), 1), false},
+        {"16,777,215 lengths past the packet's end", OggStream(SetupHeader(1).Unordered(16777215, false).Packet()), false},
+        {"lookup type 1 in 65,535 dimensions", OggStream(book(1000, 10, 65535, 1, 1).Rest().Packet()), false},
+        // 80,581 x 13,325 floats of 4 bytes are 2^32 + 4 bytes: the decoder's
+        // int size makes a block of 8, which it then fills.
+        {"lookup type 1 whose floats wrap an int", OggStream(book(80581, 17, 13325, 1, 1).Rest().Packet()), false},
+        // 10,845,877 x 198 = 2^31 - 2 values of 2 bytes: a block of 0 bytes,
+        // which the decoder then fills.
+        {"lookup type 2 whose values wrap an int", OggStream(book(10845877, 24, 198, 2, 0).Packet()), false},
+        {"64 residues classifying by 100,000 entries", OggStream(SetupHeader(1).Ordered(100000, 17).Rest(64).Packet()), false},
+        {"a residue classifying in 65,535 dimensions", OggStream(SetupHeader(1).Ordered(1000, 10, 65535).Rest().Packet()), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Decoded d = Decode(audio_LoadOgg, c.stream);
+        EXPECT_EQ(d.ok, c.opens);
+        if (d.ok) {
+            EXPECT_EQ(d.length, 0);
+            EXPECT_EQ(d.channels, 2);
+            EXPECT_GT(audio_VorbisPeakBytes(), 0u);
+        }
+        EXPECT_LE(audio_VorbisPeakBytes(), (size_t{16} << 20) + 256 * c.stream.size());
     }
 }
