@@ -193,12 +193,31 @@ FILE *HxGame::OpenFile(String path, String mode) {
     return platform_OpenFile(host_ToUtf8(mapped).c_str(), host_ToUtf8(mode).c_str());
 }
 
-String HxGame::LoadString(String path) {
-    FILE *f = OpenFile(path, String(u"rb"));
+namespace {
+// The decoded text of the file at a data path, "" when it cannot be read;
+// `*unreadable` then says whether something was there.
+String ReadText(HxGame &game, const String &path, bool *unreadable) {
+    *unreadable = false;
+    const String mapped = game.PathToFilePath(path);
+    if (mapped.Empty()) return String();
+    bool missing = false;
+    FILE *f = platform_OpenFile(host_ToUtf8(mapped).c_str(), "rb", &missing);
+    *unreadable = !f && !missing;
     if (!f) return String();
-    String text = String::Load(f);
+    int length = 0;
+    unsigned char *bytes = host_ReadFileBytes(f, &length);
     std::fclose(f);
+    *unreadable = !bytes;
+    if (!bytes) return String();
+    String text = String::Load(bytes, length);
+    std::free(bytes);
     return text;
+}
+}  // namespace
+
+String HxGame::LoadString(String path) {
+    bool unreadable = false;
+    return ReadText(*this, path, &unreadable);
 }
 
 std::string host_StateFilePath() { return host_ToUtf8(kStateFile); }
@@ -216,7 +235,9 @@ bool host_CopyFile(const std::string &from, const std::string &to) {
     return copied;
 }
 
-String HxGame::LoadState() { return LoadString(kStateFile); }
+String HxGame::LoadState() { return ReadText(*this, kStateFile, &stateUnreadable); }
+
+bool HxGame::StateUnreadable() const { return stateUnreadable; }
 
 int HxGame::SaveState(String state) {
     if (!KeepState(state)) return -1;

@@ -90,9 +90,13 @@ public:
     // when none is kept. Any thread, while the main thread goes on; it
     // touches no collected object, and a save in progress finishes first.
     int SaveKeptState();
-    // The state, or "" when there is no state file.
+    // The state, or "" when there is no state file, it is empty or it
+    // cannot be read (something other than a regular file at its name, a
+    // read error); StateUnreadable() tells the last case apart.
     virtual String LoadState();
-    // The decoded text, or "" when the file cannot be opened.
+    // Whether the last LoadState found a state file it could not read.
+    bool StateUnreadable() const;
+    // The decoded text, or "" when the file cannot be opened or read.
     virtual String LoadString(String path);
     virtual int CountJoysticks(bool rescan);
     virtual bool PollJoystick(int port, Array<float> joyx, Array<float> joyy, Array<float> joyz, Array<bool> buttons);
@@ -144,6 +148,7 @@ private:
     std::mutex stateLock;
     bool stateKept = false;
     std::string keptFile, keptBytes;
+    bool stateUnreadable = false;
 };
 
 // The size of the one window the program opens (HxGlfwGame::Run), in

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 extern char **environ;
@@ -34,9 +35,25 @@ std::string platform_ExecutablePath() {
     }
 }
 
-// fopen: Linux file names are bytes, and ours are UTF-8.
-FILE *platform_OpenFile(const char *path, const char *mode) {
-    return std::fopen(path, mode);
+// fopen for writing. For reading, the open must not wait (a FIFO's waits
+// for a writer) and only a regular file is taken (a FIFO or a device such as
+// /dev/zero may never end). Linux file names are bytes, and ours are UTF-8.
+FILE *platform_OpenFile(const char *path, const char *mode, bool *missing) {
+    if (missing) *missing = false;
+    if (mode[0] != 'r') return std::fopen(path, mode);
+    const int access = std::strchr(mode, '+') ? O_RDWR : O_RDONLY;
+    const int fd = ::open(path, access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (missing) *missing = errno == ENOENT;
+        return nullptr;
+    }
+    struct stat st;
+    const int flags = ::fcntl(fd, F_GETFL);
+    FILE *f = nullptr;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flags != -1 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
+        f = ::fdopen(fd, mode);
+    if (!f) ::close(fd);
+    return f;
 }
 
 static long WriteAll(int fd, const void *data, size_t size) {

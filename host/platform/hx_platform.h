@@ -11,8 +11,12 @@
 // The running executable's full path ("" when it cannot be read).
 std::string platform_ExecutablePath();
 
-// Opens a file by its UTF-8 path with a C mode ("rb", "wb", ...); null on failure.
-FILE *platform_OpenFile(const char *path, const char *mode);
+// Opens a file by its UTF-8 path with a C mode ("rb", "wb", ...); null on
+// failure. A mode that reads ("r...") takes only a regular file and never
+// waits: a FIFO, a device or a folder at the path fails at once, as a file
+// that cannot be read. `missing`, when given, tells whether the failure was
+// that nothing is at the path (a dangling link included).
+FILE *platform_OpenFile(const char *path, const char *mode, bool *missing = nullptr);
 
 // Replaces the file at `path` with `size` bytes so that the path names
 // either the old content or the new one, never a mixture: the bytes go to

@@ -559,6 +559,84 @@ TEST_F(FilesTest, LoadStringDecodesText) {
     EXPECT_EQ(game.LoadString(String(u"nothing.txt")).Length(), 0);
 }
 
+// Runs `loads` in a child process (its output thrown away) under the common
+// deadline: a load that blocks fails the test instead of hanging it. What
+// `loads` returned, or "" when it did not end.
+std::string InAChildWithADeadline(const std::function<std::string()> &loads) {
+    int fds[2];
+    if (pipe(fds) != 0) return "no pipe";
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child < 0) return "no fork";
+    if (child == 0) {
+        close(fds[0]);
+        if (!std::freopen("/dev/null", "w", stdout)) _exit(1);
+        const std::string result = loads();
+        (void)!write(fds[1], result.data(), result.size());
+        _exit(0);
+    }
+    close(fds[1]);
+    int status = 0;
+    const ::testing::AssertionResult ended =
+        test_WaitUntil("the loads to end", [&] { return waitpid(child, &status, WNOHANG) == child; });
+    EXPECT_TRUE(ended);
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    std::string result;
+    char buf[4096];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) result.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    return result;
+}
+
+// What is not a regular file at a file's name (a FIFO no one writes, a
+// device that never ends, a folder) cannot be read, and every loader finds
+// that at once: none waits for a writer or reads without end.
+TEST_F(FilesTest, WhatIsNotARegularFileCannotBeReadAndNothingWaitsForIt) {
+    HxZentrovaGame game;
+    // The FIFOs first: a load that waits for a writer stops the child there.
+    const std::vector<std::string> odd = {"fifo", "zero", "folder"};
+    for (const char *ending : {"", ".wav", ".ogg"}) {
+        ASSERT_EQ(mkfifo((odd[0] + ending).c_str(), 0666), 0);
+        ASSERT_EQ(symlink("/dev/zero", (odd[1] + ending).c_str()), 0);
+        ASSERT_EQ(mkdir((odd[2] + ending).c_str(), 0777), 0);
+    }
+    ASSERT_EQ(mkfifo(".zentrovastate", 0666), 0);
+    const std::string loaded = InAChildWithADeadline([&] {
+        std::string what;
+        int n = 0, w = 0, h = 0, d = 0, l = 0, c = 0, f = 0, hz = 0;
+        for (const std::string &name : odd) {
+            const String path = host_FromUtf8(name);
+            const auto report = [&](const char *loader, bool got) {
+                if (got) what += std::string(loader) + " " + name + "\n";
+            };
+            unsigned char *data = game.LoadData(path, &n);
+            report("LoadData", data);
+            std::free(data);
+            report("LoadString", !game.LoadString(path).Empty());
+            unsigned char *px = game.LoadImageData(path, &w, &h, &d);
+            report("LoadImageData", px);
+            std::free(px);
+            for (const char *ending : {".wav", ".ogg"}) {
+                void *samples = game.LoadAudioData(host_FromUtf8(name + ending), &l, &c, &f, &hz);
+                report("LoadAudioData", samples);
+                std::free(samples);
+            }
+            c_DataBuffer *buffer = gc_New<c_DataBuffer>()->m_new();
+            buffer->LoadAsync(path, nullptr);
+            report("LoadAsync", buffer->data);
+            report("host_CopyFile", host_CopyFile(name, "copy"));
+        }
+        if (!game.LoadState().Empty()) what += "LoadState\n";
+        return what;
+    });
+    EXPECT_EQ(loaded, "");
+    EXPECT_FALSE(dir.Exists("copy"));
+}
+
 TEST(DateTest, FillsAsFarAsTheArrayReaches) {
     HxGame game;
     Array<int> three(3);
