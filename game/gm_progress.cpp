@@ -131,7 +131,8 @@ void game_LoadProgress() {
     g_keptValid = false;
     String text = app_LoadState();
     // An empty or missing file holds no record; one that is there but cannot
-    // be read at all (a FIFO, a read error) is an unreadable one.
+    // be read at all (a FIFO, beyond its cap, a read error) is an unreadable
+    // record.
     if (text.Empty() && !app_StateUnreadable()) return;
     progress_Exists = 1;
     int32_t values[kMembers];
@@ -141,7 +142,7 @@ void game_LoadProgress() {
     progress_LevelCampaign = ClampLevel(progress_LevelCampaign);
     progress_LevelOpenWorld = ClampLevel(progress_LevelOpenWorld);
     if (whole) return;
-    bool kept = host_CopyFile(host_StateFilePath(), host_DamagedStateFilePath());
+    bool kept = host_CopyFile(host_StateFilePath(), host_DamagedStateFilePath(), host_StateFileCap);
     String line(u"Velmora: the saved progress in .zentrovastate could not be read");
     if (kept) line = line + String(u"; it is kept as .zentrovastate.bad");
     lang_Print(line);

@@ -12,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -54,6 +55,14 @@ FILE *platform_OpenFile(const char *path, const char *mode, bool *missing) {
         f = ::fdopen(fd, mode);
     if (!f) ::close(fd);
     return f;
+}
+
+int64_t platform_FileBytesLeft(FILE *f) {
+    const int fd = ::fileno(f);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    const off_t at = ::ftello(f);
+    return at < 0 ? -1 : std::max<int64_t>(0, static_cast<int64_t>(st.st_size) - at);
 }
 
 static long WriteAll(int fd, const void *data, size_t size) {

@@ -18,6 +18,10 @@ std::string platform_ExecutablePath();
 // that nothing is at the path (a dangling link included).
 FILE *platform_OpenFile(const char *path, const char *mode, bool *missing = nullptr);
 
+// How many bytes of an open regular file lie beyond its present position;
+// -1 when that is not known (a pipe, a memory stream).
+int64_t platform_FileBytesLeft(FILE *f);
+
 // Replaces the file at `path` with `size` bytes so that the path names
 // either the old content or the new one, never a mixture: the bytes go to
 // a temporary file in the same folder (the target's path + ".tmp" + the

@@ -382,7 +382,7 @@ TEST_F(FilesTest, TheNextSaveRemovesTheTemporaryFilesOfKilledSaves) {
         ASSERT_TRUE(dir.Exists(killed.back()));
     }
     for (int i = 0; i < 2; ++i) {
-        const pid_t child = KillBeforeTheRename([] { host_CopyFile("./.zentrovastate", "./.zentrovastate.bad"); });
+        const pid_t child = KillBeforeTheRename([] { host_CopyFile("./.zentrovastate", "./.zentrovastate.bad", host_StateFileCap); });
         killed.push_back(".zentrovastate.bad.tmp" + std::to_string(child));
         ASSERT_TRUE(dir.Exists(killed.back()));
     }
@@ -628,7 +628,7 @@ TEST_F(FilesTest, WhatIsNotARegularFileCannotBeReadAndNothingWaitsForIt) {
             c_DataBuffer *buffer = gc_New<c_DataBuffer>()->m_new();
             buffer->LoadAsync(path, nullptr);
             report("LoadAsync", buffer->data);
-            report("host_CopyFile", host_CopyFile(name, "copy"));
+            report("host_CopyFile", host_CopyFile(name, "copy", host_StateFileCap));
         }
         if (!game.LoadState().Empty()) what += "LoadState\n";
         return what;
@@ -765,6 +765,83 @@ TEST_F(FilesTest, UndecodableImage) {
     // A missing file fails silently.
     out = CaptureStdout([&] { EXPECT_EQ(gl_LoadImageData(String(u"missing.png"), Array<int>(2)), nullptr); });
     EXPECT_EQ(out, "");
+}
+
+// Each kind of file has a cap on its size, well above any real one: a
+// larger file is refused before any of it is read. The files here are a
+// good file of their kind and then zeros (a hole: nothing stored) to one
+// byte beyond the cap.
+TEST_F(FilesTest, AFileLargerThanItsKindsCapIsRefused) {
+    HxZentrovaGame game;
+    const auto grow = [](const char *name, int64_t size) { return truncate(name, size) == 0; };
+    // The state file: at its cap a record and zeros, beyond it unreadable.
+    ASSERT_TRUE(test_WriteFile(".zentrovastate", "{\"coins\":3}"));
+    ASSERT_TRUE(grow(".zentrovastate", host_StateFileCap));
+    EXPECT_EQ(game.LoadState().Length(), host_StateFileCap);
+    EXPECT_FALSE(game.StateUnreadable());
+    ASSERT_TRUE(grow(".zentrovastate", host_StateFileCap + 1));
+    EXPECT_TRUE(game.LoadState().Empty());
+    EXPECT_TRUE(game.StateUnreadable());
+    EXPECT_FALSE(host_CopyFile("./.zentrovastate", "./.zentrovastate.bad", host_StateFileCap));
+    EXPECT_FALSE(dir.Exists(".zentrovastate.bad"));
+
+    ASSERT_TRUE(test_WriteFile("data.txt", "text"));
+    ASSERT_TRUE(grow("data.txt", host_DataFileCap + 1));
+    EXPECT_TRUE(game.LoadString(String(u"data.txt")).Empty());
+    int n = -1;
+    EXPECT_EQ(game.LoadData(String(u"data.txt"), &n), nullptr);
+    c_DataBuffer *buffer = gc_New<c_DataBuffer>()->m_new();
+    buffer->LoadAsync(String(u"data.txt"), nullptr);
+    EXPECT_EQ(buffer->data, nullptr);
+
+    WritePng("image.png", 2, 2, 4, std::vector<unsigned char>(16, 7));
+    ASSERT_TRUE(grow("image.png", host_ImageFileCap + 1));
+    int w = 0, h = 0, d = 0;
+    unsigned char *px = nullptr;
+    EXPECT_EQ(CaptureStdout([&] { px = game.LoadImageData(String(u"image.png"), &w, &h, &d); }), kUndecodable);
+    EXPECT_EQ(px, nullptr);
+    std::free(px);
+    EXPECT_EQ(gc_ExternalBytes.load(), 0);
+    gc_ExternalBytes = 0;
+}
+
+// What a read takes in is held to the cap it is given, a pipe's too; a
+// regular file beyond it is refused before a byte is read.
+TEST_F(FilesTest, ReadingStopsAtTheCap) {
+    constexpr int kCap = 100000;
+    for (const int size : {kCap, kCap + 1}) {
+        SCOPED_TRACE(size);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        std::thread writer([&] {
+            const std::string bytes(static_cast<size_t>(size), 'p');
+            (void)!write(fds[1], bytes.data(), bytes.size());
+            close(fds[1]);
+        });
+        FILE *f = fdopen(fds[0], "rb");
+        ASSERT_NE(f, nullptr);
+        int length = -1;
+        unsigned char *block = host_ReadFileBytes(f, &length, kCap);
+        std::fclose(f);
+        writer.join();
+        EXPECT_EQ(block != nullptr, size == kCap);
+        if (block) {
+            EXPECT_EQ(length, kCap);
+        }
+        std::free(block);
+
+        ASSERT_TRUE(test_WriteFile("file.bin", "x"));
+        ASSERT_EQ(truncate("file.bin", size), 0);
+        f = std::fopen("file.bin", "rb");
+        ASSERT_NE(f, nullptr);
+        block = host_ReadFileBytes(f, &length, kCap);
+        EXPECT_EQ(block != nullptr, size == kCap);
+        if (!block) {
+            EXPECT_EQ(std::ftell(f), 0) << "read before it was refused";
+        }
+        std::free(block);
+        std::fclose(f);
+    }
 }
 
 // The state kept for an end without the app's last word (the display
