@@ -85,8 +85,30 @@ static std::string FolderOf(const std::string &path) {
 }
 
 // A replacement's temporary file: the target's path, this mark and the
-// writing process's id.
+// writing process's id, then for each further name "." and its number.
 static constexpr const char *kReplaceMark = ".tmp";
+
+static std::string TempName(const std::string &target, long pid, int number) {
+    std::string name = target + kReplaceMark + std::to_string(pid);
+    return number == 0 ? name : name + "." + std::to_string(number);
+}
+
+// Whether `text` is a whole number from 1 up, written as std::to_string
+// writes it, of at most `digits` digits.
+static bool IsCount(const std::string &text, size_t digits, long *value) {
+    if (text.empty() || text.size() > digits || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    *value = std::strtol(text.c_str(), nullptr, 10);
+    return *value > 0 && std::to_string(*value) == text;
+}
+
+// Whether `rest`, what follows the target's name and the mark, is as
+// TempName writes it: a process id, and the number of a further name.
+static bool IsTempNameRest(const std::string &rest) {
+    const size_t dot = rest.find('.');
+    long pid = 0, number = 0;
+    if (!IsCount(rest.substr(0, dot), 9, &pid)) return false;
+    return dot == std::string::npos || (IsCount(rest.substr(dot + 1), 9, &number) && number < platform_ReplaceTempNames);
+}
 
 static bool SameFile(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -102,15 +124,16 @@ static void LockFile(int fd) {
 }
 
 // Opens this process's own temporary file `temp`, locked and empty; -1
-// when it cannot be made. The name is this process's own, but a process of
-// another pid namespace may have the same id and so the same name: every
-// writer locks its file from the moment it has it until after its rename,
-// and a cleaner removes only a file whose lock it holds. So a regular file
-// found here is locked first (waiting while another writer finishes; the
-// file is never truncated before that), then taken only if the name still
-// names it. Anything else at the name (a link, a FIFO, a hard-linked
-// file, an empty folder) is removed, never followed, and the file made
-// anew; a folder with something in it cannot be, and the save fails.
+// when it cannot be made at this name. The name is this process's own, but
+// a process of another pid namespace may have the same id and so the same
+// name: every writer locks its file from the moment it has it until after
+// its rename, and a cleaner removes only a file whose lock it holds. So a
+// regular file found here is locked first (waiting while another writer
+// finishes; the file is never truncated before that), then taken only if
+// the name still names it. Anything else at the name (a link, a FIFO, a
+// hard-linked file, an empty folder) is removed, never followed, and the
+// file made anew; a folder with something in it cannot be, and the name is
+// not to be had.
 static int OpenOwnTempFile(const std::string &temp) {
     for (int attempt = 0; attempt < 16; ++attempt) {
         int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
@@ -149,8 +172,13 @@ static int OpenOwnTempFile(const std::string &temp) {
 // temporary file is closed, and so unlocked, only after the rename.
 int platform_ReplaceFile(const char *path, const void *data, size_t size) {
     std::string target(path);
-    std::string temp = target + kReplaceMark + std::to_string(static_cast<long>(getpid()));
-    const int fd = OpenOwnTempFile(temp);
+    const long pid = static_cast<long>(getpid());
+    std::string temp;
+    int fd = -1;
+    for (int number = 0; number < platform_ReplaceTempNames && fd < 0; ++number) {
+        temp = TempName(target, pid, number);
+        fd = OpenOwnTempFile(temp);
+    }
     if (fd < 0) return -1;
     bool ok = size == 0 || WriteAll(fd, data, size) == static_cast<long>(size);
     ok = ok && ::fsync(fd) == 0;
@@ -364,11 +392,8 @@ int platform_RemoveStaleReplaceFiles(const char *path) {
     while (dirent *e = ::readdir(d)) {
         const std::string name = e->d_name;
         if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-        const std::string digits = name.substr(prefix.size());
-        // The id exactly as platform_ReplaceFile writes it.
-        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
-        const long pid = std::strtol(digits.c_str(), nullptr, 10);
-        if (pid <= 0 || std::to_string(pid) != digits) continue;
+        // The name exactly as platform_ReplaceFile writes it.
+        if (!IsTempNameRest(name.substr(prefix.size()))) continue;
         candidates.push_back(folder + "/" + name);
     }
     ::closedir(d);

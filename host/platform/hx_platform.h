@@ -31,11 +31,13 @@ int64_t platform_FileBytesLeft(FILE *f);
 // FIFO, a hard-linked file, an empty folder) is removed, never followed,
 // and the file made anew; a regular file there is another writer's of the
 // same id (from another pid namespace) while it is locked, and waited for.
-// 0 done, -1 the temporary file could not be created (a folder with
-// something in it at its name included), -2 writing, syncing or renaming
-// failed. On failure the old file is untouched and no temporary file is
-// left.
+// A name that cannot be had (a folder with something in it) gives way to
+// the next of platform_ReplaceTempNames names: the first + "." + 1, 2 ...
+// 0 done, -1 the temporary file could not be created at any of them, -2
+// writing, syncing or renaming failed. On failure the old file is
+// untouched and no temporary file is left.
 int platform_ReplaceFile(const char *path, const void *data, size_t size);
+inline constexpr int platform_ReplaceTempNames = 8;
 
 // Fault injection for tests of platform_ReplaceFile: `write` stands in for
 // the system write; `beforeRename` runs after the temporary file is
@@ -103,8 +105,9 @@ extern platform_SignalHooks platform_WatchTerminationHooks;
 
 // Removes what platform_ReplaceFile leaves of `path` when its process dies
 // between writing the temporary file and the rename: the regular files in
-// the target's folder named the target's name + ".tmp" + a process id as
-// it writes them, that no writer holds locked. A process id says nothing
+// the target's folder named as it names its temporary files (the target's
+// name + ".tmp" + a process id, and "." + the number of a further name),
+// that no writer holds locked. A process id says nothing
 // here (it may be of another pid namespace or machine); a live writer's
 // lock does, and a killed writer's lock is gone with it. Nothing else is
 // touched. Returns how many files were removed.

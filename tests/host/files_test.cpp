@@ -1,7 +1,9 @@
 // Data paths, file loading, the state file and image data.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -247,6 +249,12 @@ pid_t EndedProcess() {
     return child;
 }
 
+std::vector<std::string> SortedListDir(const std::string &dir) {
+    std::vector<std::string> names = ListDir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 bool IsLink(const std::string &path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
@@ -386,6 +394,14 @@ TEST_F(FilesTest, TheNextSaveRemovesTheTemporaryFilesOfKilledSaves) {
         killed.push_back(".zentrovastate.bad.tmp" + std::to_string(child));
         ASSERT_TRUE(dir.Exists(killed.back()));
     }
+    // One that found a folder at its own name and took its next name.
+    const pid_t child = KillBeforeTheRename([&] {
+        dir.Write(".zentrovastate.tmp" + std::to_string(getpid()) + "/inside.txt", "inside");
+        game.SaveState(String(u"killed"));
+    });
+    const std::string blocked = ".zentrovastate.tmp" + std::to_string(child);
+    killed.push_back(blocked + ".1");
+    ASSERT_TRUE(dir.Exists(killed.back()));
 
     StoppedSave other;
     ASSERT_EQ(other.Start(game), "");
@@ -399,6 +415,9 @@ TEST_F(FilesTest, TheNextSaveRemovesTheTemporaryFilesOfKilledSaves) {
         ".zentrovastate.tmp0" + ended, ".zentrovastate.tmp-" + ended, ".zentrovastate.bad.tmp0" + ended,
         ".zentrovastate.bad.tmpx", ".zentrovastate.bad", ".zentrovastate.badtmp" + ended,
         "a.zentrovastate.tmp" + ended, ".zentrovastate.tmp99999999999999999999",
+        ".zentrovastate.tmp" + ended + ".", ".zentrovastate.tmp" + ended + ".0", ".zentrovastate.tmp" + ended + ".01",
+        ".zentrovastate.tmp" + ended + ".x", ".zentrovastate.tmp" + ended + ".1.1",
+        ".zentrovastate.tmp" + ended + "." + std::to_string(platform_ReplaceTempNames),
     };
     for (const std::string &name : kept) dir.Write(name, "x");
     // Things at a dead copy's name that are not its file: a folder, a FIFO
@@ -414,7 +433,8 @@ TEST_F(FilesTest, TheNextSaveRemovesTheTemporaryFilesOfKilledSaves) {
 
     EXPECT_EQ(game.SaveState(String(u"newer")), 0);
     std::vector<std::string> expected = kept;
-    for (const std::string &name : {std::string(".zentrovastate"), live, folder, fifo, link}) expected.push_back(name);
+    for (const std::string &name : {std::string(".zentrovastate"), live, folder, fifo, link, blocked})
+        expected.push_back(name);
     std::vector<std::string> names = ListDir(dir.Path());
     std::sort(names.begin(), names.end());
     std::sort(expected.begin(), expected.end());
@@ -521,14 +541,20 @@ TEST_F(FilesTest, TheSaveMakesItsTemporaryFileAfreshWhateverStandsAtItsName) {
         EXPECT_EQ(test_ReadFile(outside), "outside");
         EXPECT_EQ(ListDir(elsewhere.Path()), std::vector<std::string>{"outside.txt"});
     }
-    // A folder with something in it stays: that save fails, the old file
-    // and the folder's content untouched.
+    // A folder with something in it stays as it is, and the save takes
+    // another name of its own. With every name it may take such a folder,
+    // the save fails and the old file stays.
     dir.Clear();
     ASSERT_EQ(game.SaveState(String(u"old state")), 0);
     dir.Write(own + "/inside.txt", "inside");
-    EXPECT_EQ(game.SaveState(String(u"saved")), -1);
-    EXPECT_EQ(test_ReadFile(dir.Join(".zentrovastate")), "old state");
+    EXPECT_EQ(game.SaveState(String(u"saved")), 0);
+    EXPECT_EQ(test_ReadFile(dir.Join(".zentrovastate")), "saved");
     EXPECT_EQ(test_ReadFile(dir.Join(own + "/inside.txt")), "inside");
+    EXPECT_EQ(SortedListDir(dir.Path()), (std::vector<std::string>{".zentrovastate", own}));
+    for (int k = 1; k < platform_ReplaceTempNames; ++k) dir.Write(own + "." + std::to_string(k) + "/inside.txt", "inside");
+    EXPECT_EQ(game.SaveState(String(u"newer")), -1);
+    EXPECT_EQ(test_ReadFile(dir.Join(".zentrovastate")), "saved");
+    EXPECT_EQ(SortedListDir(dir.Path()).size(), 1u + platform_ReplaceTempNames);
 }
 
 TEST_F(FilesTest, LoadDataSizes) {
