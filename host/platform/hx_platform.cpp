@@ -116,10 +116,24 @@ static bool SameFile(const struct stat &a, const struct stat &b) { return a.st_d
 // other name (a hard link would carry the bytes to a file elsewhere).
 static bool UsableTempFile(const struct stat &st) { return S_ISREG(st.st_mode) && st.st_nlink == 1; }
 
-// Waits for the lock. Where the file system has no locks the writer goes on
-// without one: a cleaner there cannot lock either, and removes nothing.
-static void LockFile(int fd) {
-    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+// How long one save waits, in all, for other holders of the locks on its
+// temporary names. Another writer holds its lock only for its own save,
+// which takes milliseconds; a holder that keeps it (a copy of the game stuck
+// in its save, any process with a flock on the name) must not hold back the
+// save, which holds the state's lock that the display-loss save waits for.
+static constexpr int kLockWaitMs = 200;
+
+// Takes the lock, trying again every few milliseconds while another holds
+// it, until the microsecond clock reaches `deadline`; false then. Where
+// the file system has no locks the writer goes on without one: a cleaner
+// there cannot lock either, and removes nothing.
+static bool LockFile(int fd, int64_t deadline) {
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return true;
+        if (platform_Microseconds() >= deadline) return false;
+        platform_SleepMs(2);
     }
 }
 
@@ -129,12 +143,13 @@ static void LockFile(int fd) {
 // name: every writer locks its file from the moment it has it until after
 // its rename, and a cleaner removes only a file whose lock it holds. So a
 // regular file found here is locked first (waiting while another writer
-// finishes; the file is never truncated before that), then taken only if
-// the name still names it. Anything else at the name (a link, a FIFO, a
+// finishes, until `deadline`: the name is not to be had when it does not;
+// the file is never truncated before that), then taken only if the name
+// still names it. Anything else at the name (a link, a FIFO, a
 // hard-linked file, an empty folder) is removed, never followed, and the
 // file made anew; a folder with something in it cannot be, and the name is
 // not to be had.
-static int OpenOwnTempFile(const std::string &temp) {
+static int OpenOwnTempFile(const std::string &temp, int64_t deadline) {
     for (int attempt = 0; attempt < 16; ++attempt) {
         int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
         struct stat named;
@@ -157,7 +172,10 @@ static int OpenOwnTempFile(const std::string &temp) {
         }
         struct stat st, now;
         if (::fstat(fd, &st) == 0 && UsableTempFile(st)) {
-            LockFile(fd);
+            if (!LockFile(fd, deadline)) {
+                ::close(fd);
+                return -1;
+            }
             if (::lstat(temp.c_str(), &now) == 0 && SameFile(now, st) && ::fstat(fd, &st) == 0 && UsableTempFile(st) &&
                 ::fcntl(fd, F_SETFL, 0) == 0 && ::ftruncate(fd, 0) == 0)
                 return fd;
@@ -173,11 +191,12 @@ static int OpenOwnTempFile(const std::string &temp) {
 int platform_ReplaceFile(const char *path, const void *data, size_t size) {
     std::string target(path);
     const long pid = static_cast<long>(getpid());
+    const int64_t deadline = platform_Microseconds() + int64_t{kLockWaitMs} * 1000;
     std::string temp;
     int fd = -1;
     for (int number = 0; number < platform_ReplaceTempNames && fd < 0; ++number) {
         temp = TempName(target, pid, number);
-        fd = OpenOwnTempFile(temp);
+        fd = OpenOwnTempFile(temp, deadline);
     }
     if (fd < 0) return -1;
     bool ok = size == 0 || WriteAll(fd, data, size) == static_cast<long>(size);

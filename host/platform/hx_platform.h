@@ -30,8 +30,9 @@ int64_t platform_FileBytesLeft(FILE *f);
 // until after the rename. Whatever else stands at that name (a link, a
 // FIFO, a hard-linked file, an empty folder) is removed, never followed,
 // and the file made anew; a regular file there is another writer's of the
-// same id (from another pid namespace) while it is locked, and waited for.
-// A name that cannot be had (a folder with something in it) gives way to
+// same id (from another pid namespace) while it is locked, and waited for
+// a short while (200 ms for the whole save). A name that cannot be had (a
+// folder with something in it, a lock held past that wait) gives way to
 // the next of platform_ReplaceTempNames names: the first + "." + 1, 2 ...
 // 0 done, -1 the temporary file could not be created at any of them, -2
 // writing, syncing or renaming failed. On failure the old file is

@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -467,15 +466,6 @@ TEST_F(FilesTest, ASaveFromAnotherPidNamespaceIsNotRemoved) {
     EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{".zentrovastate"});
 }
 
-// Whether /proc/locks shows a process waiting for a lock on that inode.
-bool SomeoneWaitsToLock(ino_t inode) {
-    std::ifstream locks("/proc/locks");
-    const std::string mark = ":" + std::to_string(inode) + " ";
-    for (std::string line; std::getline(locks, line);)
-        if (line.find("->") != std::string::npos && line.find(mark) != std::string::npos) return true;
-    return false;
-}
-
 std::atomic<bool> g_thisSaveWrites{false}, g_otherSaveDone{false};
 long WriteOnceTheOtherSaveIsDone(int fd, const void *data, size_t size) {
     g_thisSaveWrites = true;
@@ -484,25 +474,25 @@ long WriteOnceTheOtherSaveIsDone(int fd, const void *data, size_t size) {
 }
 
 // A copy in another pid namespace may even have this process's id, and so
-// its temporary file's name: the two saves take turns, and both complete.
-TEST_F(FilesTest, ASaveFromAnotherPidNamespaceWithTheSameIdTakesTurns) {
+// its temporary file's name: this save, finding that file locked, takes its
+// next name instead of waiting, and both saves complete.
+TEST_F(FilesTest, ASaveFromAnotherPidNamespaceWithTheSameIdAndThisSaveBothComplete) {
     HxZentrovaGame game;
     ASSERT_EQ(game.SaveState(String(u"old state")), 0);
     StoppedSave other;
     const std::string why = other.Start(game, getpid());
     if (!why.empty()) GTEST_SKIP() << why;
     ASSERT_EQ(other.TempName(), ".zentrovastate.tmp" + std::to_string(getpid()));
-    struct stat st;
-    ASSERT_EQ(lstat(other.TempName().c_str(), &st), 0);
 
-    // This save comes to the other copy's file while that copy is stopped;
-    // the other copy goes on only then.
+    // This save writes while the other copy is stopped before its rename;
+    // the other copy goes on, and renames first, only then.
     g_thisSaveWrites = g_otherSaveDone = false;
     platform_ReplaceFileHooks.write = WriteOnceTheOtherSaveIsDone;
     int mine = -100;
     std::thread save([&] { mine = platform_ReplaceFile("./.zentrovastate", "this copy", 9); });
-    EXPECT_TRUE(test_WaitUntil("this save at the other copy's file",
-                               [&] { return g_thisSaveWrites || SomeoneWaitsToLock(st.st_ino); }));
+    EXPECT_TRUE(test_WaitUntil("this save to write", [&] { return g_thisSaveWrites.load(); }));
+    EXPECT_TRUE(dir.Exists(other.TempName() + ".1"));
+    EXPECT_EQ(test_ReadFile(dir.Join(other.TempName())), "the other copy");
     EXPECT_EQ(other.Finish(), 0);
     g_otherSaveDone = true;
     save.join();
@@ -555,6 +545,54 @@ TEST_F(FilesTest, TheSaveMakesItsTemporaryFileAfreshWhateverStandsAtItsName) {
     EXPECT_EQ(game.SaveState(String(u"newer")), -1);
     EXPECT_EQ(test_ReadFile(dir.Join(".zentrovastate")), "saved");
     EXPECT_EQ(SortedListDir(dir.Path()).size(), 1u + platform_ReplaceTempNames);
+}
+
+// Whoever else holds the lock on the save's temporary file (a copy of the
+// game stuck in its save in another pid namespace with this process's id,
+// any process with a flock on the name) holds the save back only for a
+// moment: the save then takes another name of its own or, every name held,
+// fails with the old file as it was. It never waits on while it holds the
+// state's lock, which the display-loss save needs.
+TEST_F(FilesTest, ALockHeldOnTheTemporaryNameHoldsTheSaveBackOnlyBriefly) {
+    HxZentrovaGame game;
+    ASSERT_EQ(game.SaveState(String(u"old state")), 0);
+    const std::string own = ".zentrovastate.tmp" + std::to_string(getpid());
+    std::vector<int> held;
+    const auto hold = [&](const std::string &name) {
+        ASSERT_TRUE(test_WriteFile(name, "held"));
+        const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(flock(fd, LOCK_EX), 0);
+        held.push_back(fd);
+    };
+    const auto release = [&] {
+        for (int fd : held) close(fd);
+        held.clear();
+    };
+    // The save's result; should it not end, the locks go and it ends.
+    const auto save = [&](const String &state) {
+        std::atomic<int> result{-100};
+        std::atomic<bool> done{false};
+        std::thread saver([&] {
+            result = game.SaveState(state);
+            done = true;
+        });
+        const ::testing::AssertionResult ended = test_WaitUntil("the save to end", [&] { return done.load(); });
+        EXPECT_TRUE(ended);
+        if (!ended) release();
+        saver.join();
+        return result.load();
+    };
+    hold(own);
+    EXPECT_EQ(save(String(u"saved")), 0);
+    EXPECT_EQ(test_ReadFile(dir.Join(".zentrovastate")), "saved");
+    EXPECT_EQ(test_ReadFile(dir.Join(own)), "held");
+    EXPECT_EQ(SortedListDir(dir.Path()), (std::vector<std::string>{".zentrovastate", own}));
+    for (int k = 1; k < platform_ReplaceTempNames; ++k) hold(own + "." + std::to_string(k));
+    EXPECT_EQ(save(String(u"newer")), -1);
+    EXPECT_EQ(test_ReadFile(dir.Join(".zentrovastate")), "saved");
+    EXPECT_EQ(test_ReadFile(dir.Join(own)), "held");
+    release();
 }
 
 TEST_F(FilesTest, LoadDataSizes) {
