@@ -380,12 +380,28 @@ void platform_WatchTerminationSignals(void (*wake)()) {
 
 bool platform_TakeTerminationRequest() { return g_terminationPendingSince.exchange(0) != 0; }
 
+// A temporary file written this many seconds ago or later may be a live
+// save's, whatever its lock says: a save takes milliseconds.
+static constexpr time_t kRecentWriteSeconds = 5 * 60;
+
+// Whether the file was written lately: in the last kRecentWriteSeconds, or
+// at a time ahead of this machine's clock (another machine's clock may run
+// ahead; such a file is left until this clock has passed it as far).
+static bool WrittenLately(const struct stat &st) {
+    struct timespec now;
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return true;
+    return st.st_mtim.tv_sec > now.tv_sec - kRecentWriteSeconds;
+}
+
 // Removes the file if it is a regular file no writer holds: its writer
 // locks it until after the rename, and a killed writer's lock goes with it
 // at once, in whatever pid namespace or on whatever machine it ran. The
 // name is removed only while the lock is held here and the name still
 // names the locked file, so neither a writer that has just taken the file
-// nor one that has just renamed it loses anything.
+// nor one that has just renamed it loses anything. Where locks are not
+// shared (NFS mounted with local locks, another machine's writer holds a
+// lock this one cannot see), a file written lately may still be a live
+// save's, and stays.
 static bool RemoveIfAbandoned(const std::string &file) {
     struct stat named;
     if (::lstat(file.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return false;
@@ -395,7 +411,8 @@ static bool RemoveIfAbandoned(const std::string &file) {
     if (fd < 0) return false;
     struct stat st, now;
     const bool removed = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-                         ::lstat(file.c_str(), &now) == 0 && SameFile(now, st) && ::unlink(file.c_str()) == 0;
+                         ::fstat(fd, &st) == 0 && !WrittenLately(st) && ::lstat(file.c_str(), &now) == 0 &&
+                         SameFile(now, st) && ::unlink(file.c_str()) == 0;
     ::close(fd);
     return removed;
 }

@@ -108,10 +108,14 @@ extern platform_SignalHooks platform_WatchTerminationHooks;
 // between writing the temporary file and the rename: the regular files in
 // the target's folder named as it names its temporary files (the target's
 // name + ".tmp" + a process id, and "." + the number of a further name),
-// that no writer holds locked. A process id says nothing
-// here (it may be of another pid namespace or machine); a live writer's
-// lock does, and a killed writer's lock is gone with it. Nothing else is
-// touched. Returns how many files were removed.
+// that no writer holds locked and that were last written more than five
+// minutes ago by this machine's clock. A process id says nothing here (it
+// may be of another pid namespace or machine); a live writer's lock does,
+// and a killed writer's lock is gone with it. Where locks are local to one
+// machine (NFS mounted with local locks) only the age tells a live save
+// from another machine apart, and a file stamped ahead of this clock counts
+// as written lately. Nothing else is touched. Returns how many files were
+// removed.
 int platform_RemoveStaleReplaceFiles(const char *path);
 
 // From now on, a lost connection to the X display (the server ended or

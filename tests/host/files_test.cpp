@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <functional>
 #include <string>
@@ -254,6 +255,14 @@ std::vector<std::string> SortedListDir(const std::string &dir) {
     return names;
 }
 
+// Sets a file's times to `seconds` ago (ahead when negative), not following
+// a link.
+void SetAge(const std::string &path, int64_t seconds) {
+    const time_t when = time(nullptr) - static_cast<time_t>(seconds);
+    const struct timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
 bool IsLink(const std::string &path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
@@ -419,6 +428,10 @@ TEST_F(FilesTest, TheNextSaveRemovesTheTemporaryFilesOfKilledSaves) {
         ".zentrovastate.tmp" + ended + "." + std::to_string(platform_ReplaceTempNames),
     };
     for (const std::string &name : kept) dir.Write(name, "x");
+    // All of them were written an hour ago: no save writes for that long.
+    for (const std::string &name : killed) SetAge(name, 3600);
+    for (const std::string &name : kept) SetAge(name, 3600);
+    SetAge(live, 3600);
     // Things at a dead copy's name that are not its file: a folder, a FIFO
     // and a link to a file elsewhere.
     TempDir elsewhere;
@@ -448,6 +461,39 @@ TEST_F(FilesTest, TheNextSaveRemovesTheTemporaryFilesOfKilledSaves) {
     EXPECT_FALSE(dir.Exists(live));
 }
 
+// Where locks are not shared between machines (a home folder on NFS
+// mounted with local locks), the clean-up of a copy on another machine
+// could take the lock of a live save's temporary file. So it also leaves
+// alone every temporary file written in the last five minutes (a save takes
+// milliseconds) and every one stamped ahead of its clock (the other
+// machine's clock may run ahead).
+TEST_F(FilesTest, TheCleanUpLeavesRecentlyWrittenTemporaryFilesAlone) {
+    HxZentrovaGame game;
+    const struct {
+        const char *when;
+        int64_t age;
+        bool removed;
+    } cases[] = {
+        {"just now", 0, false},
+        {"four minutes ago", 240, false},
+        {"a minute ahead", -60, false},
+        {"a year ahead", -366 * 86400, false},
+        {"six minutes ago", 360, true},
+        {"a day ago", 86400, true},
+    };
+    std::vector<std::string> expected = {".zentrovastate"};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.when);
+        const std::string name = ".zentrovastate.tmp" + std::to_string(EndedProcess());
+        dir.Write(name, c.when);
+        SetAge(name, c.age);
+        if (!c.removed) expected.push_back(name);
+    }
+    EXPECT_EQ(game.SaveState(String(u"saved")), 0);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(SortedListDir(dir.Path()), expected);
+}
+
 // A copy saving from another pid namespace has an id that means nothing
 // here (here it is the id of a process that has ended): its save in
 // progress is not taken for a killed one.
@@ -458,6 +504,7 @@ TEST_F(FilesTest, ASaveFromAnotherPidNamespaceIsNotRemoved) {
     const std::string why = other.Start(game, EndedProcess());
     if (!why.empty()) GTEST_SKIP() << why;
     ASSERT_TRUE(dir.Exists(other.TempName()));
+    SetAge(other.TempName(), 3600);  // its lock alone keeps it
 
     EXPECT_EQ(game.SaveState(String(u"newer")), 0);
     EXPECT_TRUE(dir.Exists(other.TempName()));
