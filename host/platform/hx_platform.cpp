@@ -199,6 +199,10 @@ int platform_ReplaceFile(const char *path, const void *data, size_t size) {
         fd = OpenOwnTempFile(temp, deadline);
     }
     if (fd < 0) return -1;
+    // The new file takes the old one's permissions: a state file the user
+    // made private stays private.
+    struct stat old;
+    if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) (void)::fchmod(fd, old.st_mode & 0777);
     bool ok = size == 0 || WriteAll(fd, data, size) == static_cast<long>(size);
     ok = ok && ::fsync(fd) == 0;
     if (ok && platform_ReplaceFileHooks.beforeRename) platform_ReplaceFileHooks.beforeRename(temp.c_str());

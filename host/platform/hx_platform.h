@@ -26,6 +26,8 @@ int64_t platform_FileBytesLeft(FILE *f);
 // either the old content or the new one, never a mixture: the bytes go to
 // a temporary file in the same folder (the target's path + ".tmp" + the
 // process id), which is flushed to the disk and renamed over the target.
+// The new file takes the permissions of the old one when that is a regular
+// file.
 // The writer holds a lock on its temporary file from the moment it has it
 // until after the rename. Whatever else stands at that name (a link, a
 // FIFO, a hard-linked file, an empty folder) is removed, never followed,

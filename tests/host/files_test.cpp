@@ -185,6 +185,39 @@ TEST_F(FilesTest, StateFileBytes) {
     EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{".zentrovastate"});
 }
 
+std::string ModeOf(const std::string &path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return "none";
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return text;
+}
+
+// The new state file takes the old one's permissions (one the user made
+// private stays so); with no old regular file it is made as any file is.
+TEST_F(FilesTest, TheSaveKeepsTheStateFilesPermissions) {
+    HxZentrovaGame game;
+    const mode_t mask = umask(022);
+    for (const char *mode : {"0600", "0640", "0444", "0604"}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(game.SaveState(String(u"old")), 0);
+        ASSERT_EQ(chmod(".zentrovastate", static_cast<mode_t>(std::strtol(mode, nullptr, 8))), 0);
+        EXPECT_EQ(game.SaveState(String(u"new")), 0);
+        EXPECT_EQ(test_ReadFile(dir.Join(".zentrovastate")), "new");
+        EXPECT_EQ(ModeOf(".zentrovastate"), mode);
+    }
+    for (const auto &plant : std::vector<std::function<int()>>{
+             [] { return 0; },
+             [] { return symlink("elsewhere", ".zentrovastate"); },
+         }) {
+        std::remove(".zentrovastate");
+        ASSERT_EQ(plant(), 0);
+        EXPECT_EQ(game.SaveState(String(u"new")), 0);
+        EXPECT_EQ(ModeOf(".zentrovastate"), "0644");
+    }
+    umask(mask);
+}
+
 TEST_F(FilesTest, StateFileReading) {
     HxZentrovaGame game;
     EXPECT_EQ(game.LoadState().Length(), 0);  // no file
