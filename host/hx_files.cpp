@@ -198,32 +198,29 @@ FILE *HxGame::OpenFile(String path, String mode) {
     return platform_OpenFile(host_ToUtf8(mapped).c_str(), host_ToUtf8(mode).c_str());
 }
 
-namespace {
-// The decoded text of the file at a data path, "" when it cannot be read
-// (more than `cap` bytes included); `*unreadable` then says whether
-// something was there.
-String ReadText(HxGame &game, const String &path, int64_t cap, bool *unreadable) {
-    *unreadable = false;
-    const String mapped = game.PathToFilePath(path);
+String HxGame::ReadText(String path, int64_t cap, HxRead *found) {
+    *found = HxRead::Unreadable;
+    const String mapped = PathToFilePath(path);
     if (mapped.Empty()) return String();
     bool missing = false;
     FILE *f = platform_OpenFile(host_ToUtf8(mapped).c_str(), "rb", &missing);
-    *unreadable = !f && !missing;
-    if (!f) return String();
+    if (!f) {
+        if (missing) *found = HxRead::Missing;
+        return String();
+    }
     int length = 0;
     unsigned char *bytes = host_ReadFileBytes(f, &length, cap);
     std::fclose(f);
-    *unreadable = !bytes;
     if (!bytes) return String();
+    *found = HxRead::Done;
     String text = String::Load(bytes, length);
     std::free(bytes);
     return text;
 }
-}  // namespace
 
 String HxGame::LoadString(String path) {
-    bool unreadable = false;
-    return ReadText(*this, path, host_DataFileCap, &unreadable);
+    HxRead found;
+    return ReadText(path, host_DataFileCap, &found);
 }
 
 std::string host_StateFilePath() { return host_ToUtf8(kStateFile); }
@@ -241,7 +238,12 @@ bool host_CopyFile(const std::string &from, const std::string &to, int64_t cap) 
     return copied;
 }
 
-String HxGame::LoadState() { return ReadText(*this, kStateFile, host_StateFileCap, &stateUnreadable); }
+String HxGame::LoadState() {
+    HxRead found;
+    String text = ReadText(kStateFile, host_StateFileCap, &found);
+    stateUnreadable = found == HxRead::Unreadable;
+    return text;
+}
 
 bool HxGame::StateUnreadable() const { return stateUnreadable; }
 
