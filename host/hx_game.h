@@ -99,8 +99,8 @@ public:
     // touches no collected object, and a save in progress finishes first.
     int SaveKeptState();
     // The state, or "" when there is no state file, it is empty or it
-    // cannot be read (something other than a regular file at its name, a
-    // read error); StateUnreadable() tells the last case apart.
+    // cannot be read (not a regular file, over host_StateFileCap, a read
+    // error); StateUnreadable() tells the last case apart.
     virtual String LoadState();
     // Whether the last LoadState found a state file it could not read.
     bool StateUnreadable() const;
