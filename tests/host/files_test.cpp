@@ -3,8 +3,8 @@
 
 #include <fcntl.h>
 #include <sched.h>
-#include <sys/file.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -431,7 +431,8 @@ TEST_F(FilesTest, TheNextSaveRemovesTheTemporaryFilesOfKilledSaves) {
         ASSERT_TRUE(dir.Exists(killed.back()));
     }
     for (int i = 0; i < 2; ++i) {
-        const pid_t child = KillBeforeTheRename([] { host_CopyFile("./.zentrovastate", "./.zentrovastate.bad", host_StateFileCap); });
+        const pid_t child =
+            KillBeforeTheRename([] { host_CopyFile("./.zentrovastate", "./.zentrovastate.bad", host_StateFileCap); });
         killed.push_back(".zentrovastate.bad.tmp" + std::to_string(child));
         ASSERT_TRUE(dir.Exists(killed.back()));
     }
@@ -958,6 +959,12 @@ TEST_F(FilesTest, ReadingStopsAtTheCap) {
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
         std::thread writer([&] {
+            // Should the reader stop early, the write fails instead of
+            // ending the test program.
+            sigset_t pipeSignal;
+            sigemptyset(&pipeSignal);
+            sigaddset(&pipeSignal, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
             const std::string bytes(static_cast<size_t>(size), 'p');
             (void)!write(fds[1], bytes.data(), bytes.size());
             close(fds[1]);
