@@ -70,13 +70,10 @@ c_Font2 *game_LoadFont(const String &path) { return Checked(c_Font2::LoadGrid95(
 c_Font2 *game_FontOrDefault(c_Font2 *font) { return font ? font : gfx2_DefaultFont.get(); }
 
 String game_LoadText(const String &path) {
-    FILE *f = app_Game->OpenFile(app_FixDataPath(path), String(u"rb"));
-    if (!f) {
-        game_ReportMissingAsset(path);
-        return String();
-    }
-    std::fclose(f);
-    return app_LoadString(path);
+    HxRead found;
+    String text = app_Game->ReadText(app_FixDataPath(path), host_DataFileCap, &found);
+    if (found != HxRead::Done) game_ReportMissingAsset(path);
+    return text;
 }
 
 c_Image2 *game_StripFrame(const Array<c_Image2 *> &strip, int32_t frame) {

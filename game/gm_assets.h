@@ -31,7 +31,8 @@ c_Font2 *game_LoadFont(const String &path);
 // `font`, or the renderer's default font when it is null (a font that did
 // not load, a canvas without one).
 c_Font2 *game_FontOrDefault(c_Font2 *font);
-// A text file from the data folder; "" (and the line) when it is missing.
+// A text file from the data folder; "" (and the line) when it is missing or
+// cannot be read.
 String game_LoadText(const String &path);
 
 // The line for a file that did not load, unless this run printed it before.

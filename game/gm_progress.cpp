@@ -130,16 +130,19 @@ void game_SaveProgress() {
 void game_LoadProgress() {
     g_keptValid = false;
     String text = app_LoadState();
-    if (text.Empty()) return;
+    // An empty or missing file holds no record; one that is there but cannot
+    // be read at all (a FIFO, beyond its cap, a read error) is an unreadable
+    // record.
+    if (text.Empty() && !app_StateUnreadable()) return;
     progress_Exists = 1;
     int32_t values[kMembers];
     for (int i = 0; i < kMembers; ++i) values[i] = *Members(i).global;
-    bool whole = ParseRecord(text, values);
+    bool whole = !text.Empty() && ParseRecord(text, values);
     for (int i = 0; i < kMembers; ++i) *Members(i).global = values[i];
     progress_LevelCampaign = ClampLevel(progress_LevelCampaign);
     progress_LevelOpenWorld = ClampLevel(progress_LevelOpenWorld);
     if (whole) return;
-    bool kept = host_CopyFile(host_StateFilePath(), host_DamagedStateFilePath());
+    bool kept = host_CopyFile(host_StateFilePath(), host_DamagedStateFilePath(), host_StateFileCap);
     String line(u"Velmora: the saved progress in .zentrovastate could not be read");
     if (kept) line = line + String(u"; it is kept as .zentrovastate.bad");
     lang_Print(line);

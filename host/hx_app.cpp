@@ -157,6 +157,8 @@ void app_GetDateInto(Array<int> date) { app_Game->GetDate(date); }
 
 String app_LoadState() { return app_Game->LoadState(); }
 
+bool app_StateUnreadable() { return app_Game->StateUnreadable(); }
+
 void app_SaveState(String state) { app_Game->SaveState(state); }
 
 String app_LoadString(String path) { return app_Game->LoadString(app_FixDataPath(path)); }

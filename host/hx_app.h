@@ -86,6 +86,8 @@ int app_Millisecs();
 Array<int> app_GetDate();
 void app_GetDateInto(Array<int> date);
 String app_LoadState();
+// Whether the last app_LoadState found a state file it could not read.
+bool app_StateUnreadable();
 void app_SaveState(String state);
 // app_FixDataPath, then the host's LoadString.
 String app_LoadString(String path);

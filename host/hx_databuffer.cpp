@@ -42,7 +42,7 @@ void HxDataBuffer::LoadAsync(const String &path, HxThread *thread) {
     FILE *f = platform_OpenFile(file.c_str(), "rb");
     if (!f) return;
     int n = 0;
-    unsigned char *block = host_ReadWholeFile(f, &n);
+    unsigned char *block = host_ReadWholeFile(f, &n, host_DataFileCap);
     std::fclose(f);
     if (!block) return;
     data = block;

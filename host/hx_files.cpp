@@ -1,5 +1,6 @@
 // The host object's file and system services: data paths, opening and
 // loading files, images, the state file and the date.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -142,22 +143,26 @@ std::string host_MapDataPathUtf8(const std::string &path, const std::string &app
     return std::string();
 }
 
-unsigned char *host_ReadFileBytes(FILE *f, int *length) {
+unsigned char *host_ReadFileBytes(FILE *f, int *length, int64_t cap) {
     // Chunks of 4096 bytes gathered into one growing block. The total is
-    // checked in 64 bits against the signed 32-bit length that a data
-    // buffer holds, every allocation is checked, and a read error fails
-    // the load rather than returning part of the file.
+    // checked in 64 bits against the cap, which is held to the signed
+    // 32-bit length that a data buffer holds, every allocation is checked,
+    // and a read error fails the load rather than returning part of the
+    // file.
+    const size_t limit = static_cast<size_t>(std::clamp<int64_t>(cap, 0, INT32_MAX));
+    const int64_t left = platform_FileBytesLeft(f);
+    if (left >= 0 && static_cast<uint64_t>(left) > limit) return nullptr;
     unsigned char chunk[4096];
     unsigned char *block = nullptr;
     size_t size = 0, capacity = 0;
     for (;;) {
         size_t got = std::fread(chunk, 1, sizeof chunk, f);
         if (got > 0) {
-            if (size + got > static_cast<size_t>(INT32_MAX)) break;
+            if (size + got > limit) break;
             if (size + got > capacity) {
                 size_t grown = capacity ? capacity * 2 : sizeof chunk;
                 while (grown < size + got) grown *= 2;
-                if (grown > static_cast<size_t>(INT32_MAX)) grown = INT32_MAX;
+                if (grown > limit) grown = limit;
                 unsigned char *larger = static_cast<unsigned char *>(std::realloc(block, grown));
                 if (!larger) break;
                 block = larger;
@@ -179,8 +184,8 @@ unsigned char *host_ReadFileBytes(FILE *f, int *length) {
     return nullptr;
 }
 
-unsigned char *host_ReadWholeFile(FILE *f, int *length) {
-    unsigned char *block = host_ReadFileBytes(f, length);
+unsigned char *host_ReadWholeFile(FILE *f, int *length, int64_t cap) {
+    unsigned char *block = host_ReadFileBytes(f, length, cap);
     if (block) gc_AddExternalBytes(static_cast<int32_t>(*length));
     return block;
 }
@@ -193,22 +198,39 @@ FILE *HxGame::OpenFile(String path, String mode) {
     return platform_OpenFile(host_ToUtf8(mapped).c_str(), host_ToUtf8(mode).c_str());
 }
 
-String HxGame::LoadString(String path) {
-    FILE *f = OpenFile(path, String(u"rb"));
-    if (!f) return String();
-    String text = String::Load(f);
+String HxGame::ReadText(String path, int64_t cap, HxRead *found) {
+    *found = HxRead::Unreadable;
+    const String mapped = PathToFilePath(path);
+    if (mapped.Empty()) return String();
+    bool missing = false;
+    FILE *f = platform_OpenFile(host_ToUtf8(mapped).c_str(), "rb", &missing);
+    if (!f) {
+        if (missing) *found = HxRead::Missing;
+        return String();
+    }
+    int length = 0;
+    unsigned char *bytes = host_ReadFileBytes(f, &length, cap);
     std::fclose(f);
+    if (!bytes) return String();
+    *found = HxRead::Done;
+    String text = String::Load(bytes, length);
+    std::free(bytes);
     return text;
+}
+
+String HxGame::LoadString(String path) {
+    HxRead found;
+    return ReadText(path, host_DataFileCap, &found);
 }
 
 std::string host_StateFilePath() { return host_ToUtf8(kStateFile); }
 std::string host_DamagedStateFilePath() { return host_StateFilePath() + kDamagedCopyMark; }
 
-bool host_CopyFile(const std::string &from, const std::string &to) {
+bool host_CopyFile(const std::string &from, const std::string &to, int64_t cap) {
     FILE *f = platform_OpenFile(from.c_str(), "rb");
     if (!f) return false;
     int length = 0;
-    unsigned char *bytes = host_ReadWholeFile(f, &length);
+    unsigned char *bytes = host_ReadWholeFile(f, &length, cap);
     std::fclose(f);
     if (!bytes) return false;
     bool copied = platform_ReplaceFile(to.c_str(), bytes, static_cast<size_t>(length)) == 0;
@@ -216,7 +238,14 @@ bool host_CopyFile(const std::string &from, const std::string &to) {
     return copied;
 }
 
-String HxGame::LoadState() { return LoadString(kStateFile); }
+String HxGame::LoadState() {
+    HxRead found;
+    String text = ReadText(kStateFile, host_StateFileCap, &found);
+    stateUnreadable = found == HxRead::Unreadable;
+    return text;
+}
+
+bool HxGame::StateUnreadable() const { return stateUnreadable; }
 
 int HxGame::SaveState(String state) {
     if (!KeepState(state)) return -1;
@@ -250,7 +279,7 @@ int HxGame::SaveKeptState() {
 unsigned char *HxGame::LoadData(String path, int *length) {
     FILE *f = OpenFile(path, String(u"rb"));
     if (!f) return nullptr;
-    unsigned char *block = host_ReadWholeFile(f, length);
+    unsigned char *block = host_ReadWholeFile(f, length, host_DataFileCap);
     std::fclose(f);
     return block;
 }
@@ -283,7 +312,7 @@ unsigned char *HxGlfwGame::LoadImageData(String path, int *width, int *height, i
     // The decoder works on the file's bytes, so every length it finds there
     // is checked against what the file really holds.
     int length = 0;
-    unsigned char *file = host_ReadFileBytes(f, &length);
+    unsigned char *file = host_ReadFileBytes(f, &length, host_ImageFileCap);
     std::fclose(f);
     int w = 0, h = 0, d = 0;
     unsigned char *pixels = file ? host_DecodeImage(file, length, &w, &h, &d) : nullptr;

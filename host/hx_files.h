@@ -1,6 +1,7 @@
 // Data paths and file helpers of the host.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -35,13 +36,25 @@ String host_FromUtf8(const std::string &s);
 // a surrogate pair becomes two three-byte sequences.
 std::string host_EncodeStateUnits(const String &s);
 
+// The most bytes a file of each kind may hold, well above any real one
+// (the game's state file holds about 150 bytes, its largest data file
+// 40 KB): a larger file is refused before it is read, so a file named by
+// mistake (a disk image, a log) costs no time and no memory.
+inline constexpr int64_t host_StateFileCap = int64_t{1} << 20;   // 1 MiB
+inline constexpr int64_t host_DataFileCap = int64_t{16} << 20;   // text and data files
+inline constexpr int64_t host_ImageFileCap = int64_t{64} << 20;  // PNG, JPEG, ...
+inline constexpr int64_t host_WavFileCap = int64_t{128} << 20;   // 12 minutes of CD sound
+inline constexpr int64_t host_OggFileCap = int64_t{64} << 20;
+
 // Reads the rest of an open file into one block from malloc, which grows
 // with the bytes that arrive, so it never exceeds twice the file's size
-// (and a page). Null when reading fails, memory runs out or the file holds
-// more than INT32_MAX bytes. Makes no Strings (safe on a worker).
-unsigned char *host_ReadFileBytes(FILE *f, int *length);
+// (and a page). Null when reading fails, memory runs out or the rest holds
+// more than `cap` bytes (INT32_MAX at most): a regular file that large is
+// refused before a byte of it is read, and a stream (a pipe) is read no
+// further than the cap. Makes no Strings (safe on a worker).
+unsigned char *host_ReadFileBytes(FILE *f, int *length, int64_t cap);
 // The same, counted as external bytes: for blocks handed on to the app.
-unsigned char *host_ReadWholeFile(FILE *f, int *length);
+unsigned char *host_ReadWholeFile(FILE *f, int *length, int64_t cap);
 
 // The state file's path, relative to the current folder.
 std::string host_StateFilePath();
@@ -49,5 +62,6 @@ std::string host_StateFilePath();
 // Each save removes what copies there killed before their rename left.
 std::string host_DamagedStateFilePath();
 // Copies a file's bytes to another path, replacing it atomically; false
-// when the source cannot be read or the copy cannot be written.
-bool host_CopyFile(const std::string &from, const std::string &to);
+// when the source cannot be read (more than `cap` bytes included) or the
+// copy cannot be written.
+bool host_CopyFile(const std::string &from, const std::string &to, int64_t cap);

@@ -14,6 +14,7 @@
 // the process ends.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -39,6 +40,13 @@ public:
     virtual void TouchEvent(int event, int data, float x, float y) { (void)event, (void)data, (void)x, (void)y; }
     virtual void MotionEvent(int event, int data, float x, float y, float z) { (void)event, (void)data, (void)x, (void)y, (void)z; }
     virtual void DiscardGraphics() {}
+};
+
+// What a read of a whole file found (HxGame::ReadText).
+enum class HxRead {
+    Done,
+    Missing,     // nothing at the path (a dangling link included)
+    Unreadable,  // not a regular file, beyond the cap, a read error, no path
 };
 
 // A video mode as the host reports it.
@@ -90,10 +98,18 @@ public:
     // when none is kept. Any thread, while the main thread goes on; it
     // touches no collected object, and a save in progress finishes first.
     int SaveKeptState();
-    // The state, or "" when there is no state file.
+    // The state, or "" when there is no state file, it is empty or it
+    // cannot be read (not a regular file, over host_StateFileCap, a read
+    // error); StateUnreadable() tells the last case apart.
     virtual String LoadState();
-    // The decoded text, or "" when the file cannot be opened.
+    // Whether the last LoadState found a state file it could not read.
+    bool StateUnreadable() const;
+    // The decoded text, or "" when the file cannot be opened or read
+    // (ReadText with the data files' cap).
     virtual String LoadString(String path);
+    // The decoded text of the file at `path` if it holds at most `cap`
+    // bytes, else ""; `*found` says whether it was read.
+    String ReadText(String path, int64_t cap, HxRead *found);
     virtual int CountJoysticks(bool rescan);
     virtual bool PollJoystick(int port, Array<float> joyx, Array<float> joyy, Array<float> joyz, Array<bool> buttons);
     virtual void OpenUrl(String url);
@@ -144,6 +160,7 @@ private:
     std::mutex stateLock;
     bool stateKept = false;
     std::string keptFile, keptBytes;
+    bool stateUnreadable = false;
 };
 
 // The size of the one window the program opens (HxGlfwGame::Run), in

@@ -53,11 +53,12 @@ struct Reader {
     void Skip(uint64_t n) { at = n < Left() ? at + static_cast<size_t>(n) : size; }
 };
 
-// Reads the rest of an open file and decodes its bytes with `decode`.
+// Reads the rest of an open file, `cap` bytes at most, and decodes its
+// bytes with `decode`.
 template <class Decode>
-void *DecodeRest(FILE *f, Decode decode) {
+void *DecodeRest(FILE *f, int64_t cap, Decode decode) {
     int size = 0;
-    unsigned char *bytes = host_ReadFileBytes(f, &size);
+    unsigned char *bytes = host_ReadFileBytes(f, &size, cap);
     if (!bytes) return nullptr;
     void *data = decode(bytes, size);
     std::free(bytes);
@@ -130,7 +131,7 @@ void *audio_DecodeWav(const unsigned char *bytes, size_t size, int *length, int 
 }
 
 void *audio_LoadWav(FILE *f, int *length, int *channels, int *format, int *hertz) {
-    return DecodeRest(f, [&](const unsigned char *bytes, int size) {
+    return DecodeRest(f, host_WavFileCap, [&](const unsigned char *bytes, int size) {
         return audio_DecodeWav(bytes, static_cast<size_t>(size), length, channels, format, hertz);
     });
 }
@@ -187,8 +188,9 @@ void *audio_DecodeOgg(const unsigned char *bytes, int size, int *length, int *ch
 }
 
 void *audio_LoadOgg(FILE *f, int *length, int *channels, int *format, int *hertz) {
-    return DecodeRest(
-        f, [&](const unsigned char *bytes, int size) { return audio_DecodeOgg(bytes, size, length, channels, format, hertz); });
+    return DecodeRest(f, host_OggFileCap, [&](const unsigned char *bytes, int size) {
+        return audio_DecodeOgg(bytes, size, length, channels, format, hertz);
+    });
 }
 
 void *HxGlfwGame::LoadAudioData(String path, int *length, int *channels, int *format, int *hertz) {

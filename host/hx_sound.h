@@ -4,8 +4,9 @@
 // Both readers decode a file's bytes in memory (audio_DecodeWav,
 // audio_DecodeOgg), so every length a file states is measured against the
 // bytes it really has. audio_LoadWav and audio_LoadOgg read the rest of an
-// open file from its present position (a pipe too) and decode that; they
-// leave the file open. On success they return a block from malloc (the
+// open file from its present position (a pipe too; at most host_WavFileCap
+// or host_OggFileCap bytes, hx_files.h) and decode that; they leave the
+// file open. On success they return a block from malloc (the
 // caller frees it) and write: length = sample frames (one sample per
 // channel), channels, format = bytes per sample, hertz = frames per
 // second. WAV data is passed on as stored (8-bit unsigned or 16-bit signed

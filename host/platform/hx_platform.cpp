@@ -12,10 +12,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 extern char **environ;
@@ -34,9 +36,33 @@ std::string platform_ExecutablePath() {
     }
 }
 
-// fopen: Linux file names are bytes, and ours are UTF-8.
-FILE *platform_OpenFile(const char *path, const char *mode) {
-    return std::fopen(path, mode);
+// fopen for writing. For reading, the open must not wait (a FIFO's waits
+// for a writer) and only a regular file is taken (a FIFO or a device such as
+// /dev/zero may never end). Linux file names are bytes, and ours are UTF-8.
+FILE *platform_OpenFile(const char *path, const char *mode, bool *missing) {
+    if (missing) *missing = false;
+    if (mode[0] != 'r') return std::fopen(path, mode);
+    const int access = std::strchr(mode, '+') ? O_RDWR : O_RDONLY;
+    const int fd = ::open(path, access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (missing) *missing = errno == ENOENT;
+        return nullptr;
+    }
+    struct stat st;
+    const int flags = ::fcntl(fd, F_GETFL);
+    FILE *f = nullptr;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flags != -1 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
+        f = ::fdopen(fd, mode);
+    if (!f) ::close(fd);
+    return f;
+}
+
+int64_t platform_FileBytesLeft(FILE *f) {
+    const int fd = ::fileno(f);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    const off_t at = ::ftello(f);
+    return at < 0 ? -1 : std::max<int64_t>(0, static_cast<int64_t>(st.st_size) - at);
 }
 
 static long WriteAll(int fd, const void *data, size_t size) {
@@ -59,8 +85,30 @@ static std::string FolderOf(const std::string &path) {
 }
 
 // A replacement's temporary file: the target's path, this mark and the
-// writing process's id.
+// writing process's id, then for each further name "." and its number.
 static constexpr const char *kReplaceMark = ".tmp";
+
+static std::string TempName(const std::string &target, long pid, int number) {
+    std::string name = target + kReplaceMark + std::to_string(pid);
+    return number == 0 ? name : name + "." + std::to_string(number);
+}
+
+// Whether `text` is a whole number from 1 up, written as std::to_string
+// writes it, of at most `digits` digits.
+static bool IsCount(const std::string &text, size_t digits, long *value) {
+    if (text.empty() || text.size() > digits || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    *value = std::strtol(text.c_str(), nullptr, 10);
+    return *value > 0 && std::to_string(*value) == text;
+}
+
+// Whether `rest`, what follows the target's name and the mark, is as
+// TempName writes it: a process id, and the number of a further name.
+static bool IsTempNameRest(const std::string &rest) {
+    const size_t dot = rest.find('.');
+    long pid = 0, number = 0;
+    if (!IsCount(rest.substr(0, dot), 9, &pid)) return false;
+    return dot == std::string::npos || (IsCount(rest.substr(dot + 1), 9, &number) && number < platform_ReplaceTempNames);
+}
 
 static bool SameFile(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -68,24 +116,40 @@ static bool SameFile(const struct stat &a, const struct stat &b) { return a.st_d
 // other name (a hard link would carry the bytes to a file elsewhere).
 static bool UsableTempFile(const struct stat &st) { return S_ISREG(st.st_mode) && st.st_nlink == 1; }
 
-// Waits for the lock. Where the file system has no locks the writer goes on
-// without one: a cleaner there cannot lock either, and removes nothing.
-static void LockFile(int fd) {
-    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+// How long one save waits, in all, for other holders of the locks on its
+// temporary names. Another writer holds its lock only for its own save,
+// which takes milliseconds; a holder that keeps it (a copy of the game stuck
+// in its save, any process with a flock on the name) must not hold back the
+// save, which holds the state's lock that the display-loss save waits for.
+static constexpr int kLockWaitMs = 200;
+
+// Takes the lock, trying again every few milliseconds while another holds
+// it, until the microsecond clock reaches `deadline`; false then. Where
+// the file system has no locks the writer goes on without one: a cleaner
+// there cannot lock either, and removes nothing.
+static bool LockFile(int fd, int64_t deadline) {
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return true;
+        if (platform_Microseconds() >= deadline) return false;
+        platform_SleepMs(2);
     }
 }
 
 // Opens this process's own temporary file `temp`, locked and empty; -1
-// when it cannot be made. The name is this process's own, but a process of
-// another pid namespace may have the same id and so the same name: every
-// writer locks its file from the moment it has it until after its rename,
-// and a cleaner removes only a file whose lock it holds. So a regular file
-// found here is locked first (waiting while another writer finishes; the
-// file is never truncated before that), then taken only if the name still
-// names it. Anything else at the name (a link, a FIFO, a hard-linked
-// file, an empty folder) is removed, never followed, and the file made
-// anew; a folder with something in it cannot be, and the save fails.
-static int OpenOwnTempFile(const std::string &temp) {
+// when it cannot be made at this name. The name is this process's own, but
+// a process of another pid namespace may have the same id and so the same
+// name: every writer locks its file from the moment it has it until after
+// its rename, and a cleaner removes only a file whose lock it holds. So a
+// regular file found here is locked first (waiting while another writer
+// finishes, until `deadline`: the name is not to be had when it does not;
+// the file is never truncated before that), then taken only if the name
+// still names it. Anything else at the name (a link, a FIFO, a
+// hard-linked file, an empty folder) is removed, never followed, and the
+// file made anew; a folder with something in it cannot be, and the name is
+// not to be had.
+static int OpenOwnTempFile(const std::string &temp, int64_t deadline) {
     for (int attempt = 0; attempt < 16; ++attempt) {
         int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
         struct stat named;
@@ -108,7 +172,10 @@ static int OpenOwnTempFile(const std::string &temp) {
         }
         struct stat st, now;
         if (::fstat(fd, &st) == 0 && UsableTempFile(st)) {
-            LockFile(fd);
+            if (!LockFile(fd, deadline)) {
+                ::close(fd);
+                return -1;
+            }
             if (::lstat(temp.c_str(), &now) == 0 && SameFile(now, st) && ::fstat(fd, &st) == 0 && UsableTempFile(st) &&
                 ::fcntl(fd, F_SETFL, 0) == 0 && ::ftruncate(fd, 0) == 0)
                 return fd;
@@ -123,9 +190,19 @@ static int OpenOwnTempFile(const std::string &temp) {
 // temporary file is closed, and so unlocked, only after the rename.
 int platform_ReplaceFile(const char *path, const void *data, size_t size) {
     std::string target(path);
-    std::string temp = target + kReplaceMark + std::to_string(static_cast<long>(getpid()));
-    const int fd = OpenOwnTempFile(temp);
+    const long pid = static_cast<long>(getpid());
+    const int64_t deadline = platform_Microseconds() + int64_t{kLockWaitMs} * 1000;
+    std::string temp;
+    int fd = -1;
+    for (int number = 0; number < platform_ReplaceTempNames && fd < 0; ++number) {
+        temp = TempName(target, pid, number);
+        fd = OpenOwnTempFile(temp, deadline);
+    }
     if (fd < 0) return -1;
+    // The new file takes the old one's permissions: a state file the user
+    // made private stays private.
+    struct stat old;
+    if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) (void)::fchmod(fd, old.st_mode & 0777);
     bool ok = size == 0 || WriteAll(fd, data, size) == static_cast<long>(size);
     ok = ok && ::fsync(fd) == 0;
     if (ok && platform_ReplaceFileHooks.beforeRename) platform_ReplaceFileHooks.beforeRename(temp.c_str());
@@ -307,12 +384,28 @@ void platform_WatchTerminationSignals(void (*wake)()) {
 
 bool platform_TakeTerminationRequest() { return g_terminationPendingSince.exchange(0) != 0; }
 
+// A temporary file written this many seconds ago or later may be a live
+// save's, whatever its lock says: a save takes milliseconds.
+static constexpr time_t kRecentWriteSeconds = 5 * 60;
+
+// Whether the file was written lately: in the last kRecentWriteSeconds, or
+// at a time ahead of this machine's clock (another machine's clock may run
+// ahead; such a file is left until this clock has passed it as far).
+static bool WrittenLately(const struct stat &st) {
+    struct timespec now;
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return true;
+    return st.st_mtim.tv_sec > now.tv_sec - kRecentWriteSeconds;
+}
+
 // Removes the file if it is a regular file no writer holds: its writer
 // locks it until after the rename, and a killed writer's lock goes with it
 // at once, in whatever pid namespace or on whatever machine it ran. The
 // name is removed only while the lock is held here and the name still
 // names the locked file, so neither a writer that has just taken the file
-// nor one that has just renamed it loses anything.
+// nor one that has just renamed it loses anything. Where locks are not
+// shared (NFS mounted with local locks, another machine's writer holds a
+// lock this one cannot see), a file written lately may still be a live
+// save's, and stays.
 static bool RemoveIfAbandoned(const std::string &file) {
     struct stat named;
     if (::lstat(file.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return false;
@@ -322,7 +415,8 @@ static bool RemoveIfAbandoned(const std::string &file) {
     if (fd < 0) return false;
     struct stat st, now;
     const bool removed = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-                         ::lstat(file.c_str(), &now) == 0 && SameFile(now, st) && ::unlink(file.c_str()) == 0;
+                         ::fstat(fd, &st) == 0 && !WrittenLately(st) && ::lstat(file.c_str(), &now) == 0 &&
+                         SameFile(now, st) && ::unlink(file.c_str()) == 0;
     ::close(fd);
     return removed;
 }
@@ -338,11 +432,8 @@ int platform_RemoveStaleReplaceFiles(const char *path) {
     while (dirent *e = ::readdir(d)) {
         const std::string name = e->d_name;
         if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-        const std::string digits = name.substr(prefix.size());
-        // The id exactly as platform_ReplaceFile writes it.
-        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
-        const long pid = std::strtol(digits.c_str(), nullptr, 10);
-        if (pid <= 0 || std::to_string(pid) != digits) continue;
+        // The name exactly as platform_ReplaceFile writes it.
+        if (!IsTempNameRest(name.substr(prefix.size()))) continue;
         candidates.push_back(folder + "/" + name);
     }
     ::closedir(d);

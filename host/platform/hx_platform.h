@@ -11,23 +11,36 @@
 // The running executable's full path ("" when it cannot be read).
 std::string platform_ExecutablePath();
 
-// Opens a file by its UTF-8 path with a C mode ("rb", "wb", ...); null on failure.
-FILE *platform_OpenFile(const char *path, const char *mode);
+// Opens a file by its UTF-8 path with a C mode ("rb", "wb", ...); null on
+// failure. A mode that reads ("r...") takes only a regular file and never
+// waits: a FIFO, a device or a folder at the path fails at once, as a file
+// that cannot be read. `missing`, when given, tells whether the failure was
+// that nothing is at the path (a dangling link included).
+FILE *platform_OpenFile(const char *path, const char *mode, bool *missing = nullptr);
+
+// How many bytes of an open regular file lie beyond its present position;
+// -1 when that is not known (a pipe, a memory stream).
+int64_t platform_FileBytesLeft(FILE *f);
 
 // Replaces the file at `path` with `size` bytes so that the path names
 // either the old content or the new one, never a mixture: the bytes go to
 // a temporary file in the same folder (the target's path + ".tmp" + the
 // process id), which is flushed to the disk and renamed over the target.
+// The new file takes the permissions of the old one when that is a regular
+// file.
 // The writer holds a lock on its temporary file from the moment it has it
 // until after the rename. Whatever else stands at that name (a link, a
 // FIFO, a hard-linked file, an empty folder) is removed, never followed,
 // and the file made anew; a regular file there is another writer's of the
-// same id (from another pid namespace) while it is locked, and waited for.
-// 0 done, -1 the temporary file could not be created (a folder with
-// something in it at its name included), -2 writing, syncing or renaming
-// failed. On failure the old file is untouched and no temporary file is
-// left.
+// same id (from another pid namespace) while it is locked, and waited for
+// a short while (200 ms for the whole save). A name that cannot be had (a
+// folder with something in it, a lock held past that wait) gives way to
+// the next of platform_ReplaceTempNames names: the first + "." + 1, 2 ...
+// 0 done, -1 the temporary file could not be created at any of them, -2
+// writing, syncing or renaming failed. On failure the old file is
+// untouched and no temporary file is left.
 int platform_ReplaceFile(const char *path, const void *data, size_t size);
+inline constexpr int platform_ReplaceTempNames = 8;
 
 // Fault injection for tests of platform_ReplaceFile: `write` stands in for
 // the system write; `beforeRename` runs after the temporary file is
@@ -95,11 +108,16 @@ extern platform_SignalHooks platform_WatchTerminationHooks;
 
 // Removes what platform_ReplaceFile leaves of `path` when its process dies
 // between writing the temporary file and the rename: the regular files in
-// the target's folder named the target's name + ".tmp" + a process id as
-// it writes them, that no writer holds locked. A process id says nothing
-// here (it may be of another pid namespace or machine); a live writer's
-// lock does, and a killed writer's lock is gone with it. Nothing else is
-// touched. Returns how many files were removed.
+// the target's folder named as it names its temporary files (the target's
+// name + ".tmp" + a process id, and "." + the number of a further name),
+// that no writer holds locked and that were last written more than five
+// minutes ago by this machine's clock. A process id says nothing here (it
+// may be of another pid namespace or machine); a live writer's lock does,
+// and a killed writer's lock is gone with it. Where locks are local to one
+// machine (NFS mounted with local locks) only the age tells a live save
+// from another machine apart, and a file stamped ahead of this clock counts
+// as written lately. Nothing else is touched. Returns how many files were
+// removed.
 int platform_RemoveStaleReplaceFiles(const char *path);
 
 // From now on, a lost connection to the X display (the server ended or

@@ -15,6 +15,8 @@
 // so the listing that ctest's discovery makes at build time holds them all.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -28,11 +30,13 @@
 #include <vector>
 
 #include "game/gm_app.h"
+#include "game/gm_assets.h"
 #include "game/gm_globals.h"
 #include "game/gm_screen.h"
 #include "host/hx_files.h"
 #include "host/hx_keys.h"
 #include "tests/game/support/garbage.h"
+#include "tests/game/support/headless.h"
 #include "tests/game/support/session.h"
 #include "tests/support/temp_dir.h"
 
@@ -254,6 +258,22 @@ TEST_P(DataFilesTest, MissingOrGarbage) {
     // Every run that goes on reaches play.
     if (e.code == 0) {
         EXPECT_EQ(o.reached, "state 4 phase 4") << o.result.output;
+    }
+}
+
+// A text file that is there but cannot be read (beyond the data files' cap)
+// is reported as a missing one is; an empty one is text, and is not.
+class TextFileTest : public HeadlessGameTest {};
+
+TEST_F(TextFileTest, ATextFileThatCannotBeReadIsReported) {
+    const std::string big = dir.Write("big.txt", "text");
+    ASSERT_EQ(truncate(big.c_str(), host_DataFileCap + 1), 0);
+    const std::string empty = dir.Write("empty.txt", "");
+    for (const std::string &path : {big, empty}) {
+        SCOPED_TRACE(path);
+        ::testing::internal::CaptureStdout();
+        EXPECT_TRUE(game_LoadText(host_FromUtf8(path)).Empty());
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), path == big ? kReport + big + "\n" : "");
     }
 }
 

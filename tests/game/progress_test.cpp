@@ -17,6 +17,7 @@
 #include "host/hx_game.h"
 #include "host/hx_main.h"
 #include "tests/game/support/headless.h"
+#include "tests/game/support/session.h"
 #include "tests/runtime/rt_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -134,6 +135,29 @@ TEST_F(ProgressTest, UnreadableFileIsReplacedByTheNextSave) {
     game_SaveProgress();
     EXPECT_EQ(ReadFile(".zentrovastate"), kInitial);
     EXPECT_EQ(ReadFile(".zentrovastate.bad"), "{\"coins\":");
+}
+
+// Something at the state file's name that cannot be read (a FIFO, which an
+// open for reading would wait on for a writer) is an unreadable record: the
+// game starts, says so in its one line and replaces it with its next save.
+TEST(ProgressSessionTest, AStateFileThatCannotBeReadIsReplacedByTheNextSave) {
+    Session s;
+    ASSERT_EQ(mkfifo(".zentrovastate", 0666), 0);
+    const ExitResult r = s.RunToExit(
+        [](Session &c) {
+            c.Start();
+            c.Step(3);
+            c.Close();
+            c.Step(2);
+        },
+        30);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.output, "Velmora: the saved progress in .zentrovastate could not be read\n");
+    struct stat st;
+    ASSERT_EQ(lstat(".zentrovastate", &st), 0);
+    ASSERT_TRUE(S_ISREG(st.st_mode)) << "still the FIFO";
+    EXPECT_EQ(s.ReadState(), kInitial);
+    EXPECT_FALSE(test_Exists(".zentrovastate.bad"));
 }
 
 TEST_F(ProgressTest, FailedSavePrintsALineAndGoesOn) {

@@ -1,8 +1,10 @@
 // Data paths, file loading, the state file and image data.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,8 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -183,6 +185,39 @@ TEST_F(FilesTest, StateFileBytes) {
     EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{".zentrovastate"});
 }
 
+std::string ModeOf(const std::string &path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return "none";
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return text;
+}
+
+// The new state file takes the old one's permissions (one the user made
+// private stays so); with no old regular file it is made as any file is.
+TEST_F(FilesTest, TheSaveKeepsTheStateFilesPermissions) {
+    HxZentrovaGame game;
+    const mode_t mask = umask(022);
+    for (const char *mode : {"0600", "0640", "0444", "0604"}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(game.SaveState(String(u"old")), 0);
+        ASSERT_EQ(chmod(".zentrovastate", static_cast<mode_t>(std::strtol(mode, nullptr, 8))), 0);
+        EXPECT_EQ(game.SaveState(String(u"new")), 0);
+        EXPECT_EQ(test_ReadFile(dir.Join(".zentrovastate")), "new");
+        EXPECT_EQ(ModeOf(".zentrovastate"), mode);
+    }
+    for (const auto &plant : std::vector<std::function<int()>>{
+             [] { return 0; },
+             [] { return symlink("elsewhere", ".zentrovastate"); },
+         }) {
+        std::remove(".zentrovastate");
+        ASSERT_EQ(plant(), 0);
+        EXPECT_EQ(game.SaveState(String(u"new")), 0);
+        EXPECT_EQ(ModeOf(".zentrovastate"), "0644");
+    }
+    umask(mask);
+}
+
 TEST_F(FilesTest, StateFileReading) {
     HxZentrovaGame game;
     EXPECT_EQ(game.LoadState().Length(), 0);  // no file
@@ -245,6 +280,20 @@ pid_t EndedProcess() {
     if (child == 0) _exit(0);
     waitpid(child, nullptr, 0);
     return child;
+}
+
+std::vector<std::string> SortedListDir(const std::string &dir) {
+    std::vector<std::string> names = ListDir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Sets a file's times to `seconds` ago (ahead when negative), not following
+// a link.
+void SetAge(const std::string &path, int64_t seconds) {
+    const time_t when = time(nullptr) - static_cast<time_t>(seconds);
+    const struct timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
 bool IsLink(const std::string &path) {
@@ -382,10 +431,19 @@ TEST_F(FilesTest, TheNextSaveRemovesTheTemporaryFilesOfKilledSaves) {
         ASSERT_TRUE(dir.Exists(killed.back()));
     }
     for (int i = 0; i < 2; ++i) {
-        const pid_t child = KillBeforeTheRename([] { host_CopyFile("./.zentrovastate", "./.zentrovastate.bad"); });
+        const pid_t child =
+            KillBeforeTheRename([] { host_CopyFile("./.zentrovastate", "./.zentrovastate.bad", host_StateFileCap); });
         killed.push_back(".zentrovastate.bad.tmp" + std::to_string(child));
         ASSERT_TRUE(dir.Exists(killed.back()));
     }
+    // One that found a folder at its own name and took its next name.
+    const pid_t child = KillBeforeTheRename([&] {
+        dir.Write(".zentrovastate.tmp" + std::to_string(getpid()) + "/inside.txt", "inside");
+        game.SaveState(String(u"killed"));
+    });
+    const std::string blocked = ".zentrovastate.tmp" + std::to_string(child);
+    killed.push_back(blocked + ".1");
+    ASSERT_TRUE(dir.Exists(killed.back()));
 
     StoppedSave other;
     ASSERT_EQ(other.Start(game), "");
@@ -399,8 +457,15 @@ TEST_F(FilesTest, TheNextSaveRemovesTheTemporaryFilesOfKilledSaves) {
         ".zentrovastate.tmp0" + ended, ".zentrovastate.tmp-" + ended, ".zentrovastate.bad.tmp0" + ended,
         ".zentrovastate.bad.tmpx", ".zentrovastate.bad", ".zentrovastate.badtmp" + ended,
         "a.zentrovastate.tmp" + ended, ".zentrovastate.tmp99999999999999999999",
+        ".zentrovastate.tmp" + ended + ".", ".zentrovastate.tmp" + ended + ".0", ".zentrovastate.tmp" + ended + ".01",
+        ".zentrovastate.tmp" + ended + ".x", ".zentrovastate.tmp" + ended + ".1.1",
+        ".zentrovastate.tmp" + ended + "." + std::to_string(platform_ReplaceTempNames),
     };
     for (const std::string &name : kept) dir.Write(name, "x");
+    // All of them were written an hour ago: no save writes for that long.
+    for (const std::string &name : killed) SetAge(name, 3600);
+    for (const std::string &name : kept) SetAge(name, 3600);
+    SetAge(live, 3600);
     // Things at a dead copy's name that are not its file: a folder, a FIFO
     // and a link to a file elsewhere.
     TempDir elsewhere;
@@ -414,7 +479,8 @@ TEST_F(FilesTest, TheNextSaveRemovesTheTemporaryFilesOfKilledSaves) {
 
     EXPECT_EQ(game.SaveState(String(u"newer")), 0);
     std::vector<std::string> expected = kept;
-    for (const std::string &name : {std::string(".zentrovastate"), live, folder, fifo, link}) expected.push_back(name);
+    for (const std::string &name : {std::string(".zentrovastate"), live, folder, fifo, link, blocked})
+        expected.push_back(name);
     std::vector<std::string> names = ListDir(dir.Path());
     std::sort(names.begin(), names.end());
     std::sort(expected.begin(), expected.end());
@@ -429,6 +495,39 @@ TEST_F(FilesTest, TheNextSaveRemovesTheTemporaryFilesOfKilledSaves) {
     EXPECT_FALSE(dir.Exists(live));
 }
 
+// Where locks are not shared between machines (a home folder on NFS
+// mounted with local locks), the clean-up of a copy on another machine
+// could take the lock of a live save's temporary file. So it also leaves
+// alone every temporary file written in the last five minutes (a save takes
+// milliseconds) and every one stamped ahead of its clock (the other
+// machine's clock may run ahead).
+TEST_F(FilesTest, TheCleanUpLeavesRecentlyWrittenTemporaryFilesAlone) {
+    HxZentrovaGame game;
+    const struct {
+        const char *when;
+        int64_t age;
+        bool removed;
+    } cases[] = {
+        {"just now", 0, false},
+        {"four minutes ago", 240, false},
+        {"a minute ahead", -60, false},
+        {"a year ahead", -366 * 86400, false},
+        {"six minutes ago", 360, true},
+        {"a day ago", 86400, true},
+    };
+    std::vector<std::string> expected = {".zentrovastate"};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.when);
+        const std::string name = ".zentrovastate.tmp" + std::to_string(EndedProcess());
+        dir.Write(name, c.when);
+        SetAge(name, c.age);
+        if (!c.removed) expected.push_back(name);
+    }
+    EXPECT_EQ(game.SaveState(String(u"saved")), 0);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(SortedListDir(dir.Path()), expected);
+}
+
 // A copy saving from another pid namespace has an id that means nothing
 // here (here it is the id of a process that has ended): its save in
 // progress is not taken for a killed one.
@@ -439,21 +538,13 @@ TEST_F(FilesTest, ASaveFromAnotherPidNamespaceIsNotRemoved) {
     const std::string why = other.Start(game, EndedProcess());
     if (!why.empty()) GTEST_SKIP() << why;
     ASSERT_TRUE(dir.Exists(other.TempName()));
+    SetAge(other.TempName(), 3600);  // its lock alone keeps it
 
     EXPECT_EQ(game.SaveState(String(u"newer")), 0);
     EXPECT_TRUE(dir.Exists(other.TempName()));
     EXPECT_EQ(other.Finish(), 0);
     EXPECT_EQ(test_ReadFile(dir.Join(".zentrovastate")), "the other copy");
     EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{".zentrovastate"});
-}
-
-// Whether /proc/locks shows a process waiting for a lock on that inode.
-bool SomeoneWaitsToLock(ino_t inode) {
-    std::ifstream locks("/proc/locks");
-    const std::string mark = ":" + std::to_string(inode) + " ";
-    for (std::string line; std::getline(locks, line);)
-        if (line.find("->") != std::string::npos && line.find(mark) != std::string::npos) return true;
-    return false;
 }
 
 std::atomic<bool> g_thisSaveWrites{false}, g_otherSaveDone{false};
@@ -464,25 +555,25 @@ long WriteOnceTheOtherSaveIsDone(int fd, const void *data, size_t size) {
 }
 
 // A copy in another pid namespace may even have this process's id, and so
-// its temporary file's name: the two saves take turns, and both complete.
-TEST_F(FilesTest, ASaveFromAnotherPidNamespaceWithTheSameIdTakesTurns) {
+// its temporary file's name: this save, finding that file locked, takes its
+// next name instead of waiting, and both saves complete.
+TEST_F(FilesTest, ASaveFromAnotherPidNamespaceWithTheSameIdAndThisSaveBothComplete) {
     HxZentrovaGame game;
     ASSERT_EQ(game.SaveState(String(u"old state")), 0);
     StoppedSave other;
     const std::string why = other.Start(game, getpid());
     if (!why.empty()) GTEST_SKIP() << why;
     ASSERT_EQ(other.TempName(), ".zentrovastate.tmp" + std::to_string(getpid()));
-    struct stat st;
-    ASSERT_EQ(lstat(other.TempName().c_str(), &st), 0);
 
-    // This save comes to the other copy's file while that copy is stopped;
-    // the other copy goes on only then.
+    // This save writes while the other copy is stopped before its rename;
+    // the other copy goes on, and renames first, only then.
     g_thisSaveWrites = g_otherSaveDone = false;
     platform_ReplaceFileHooks.write = WriteOnceTheOtherSaveIsDone;
     int mine = -100;
     std::thread save([&] { mine = platform_ReplaceFile("./.zentrovastate", "this copy", 9); });
-    EXPECT_TRUE(test_WaitUntil("this save at the other copy's file",
-                               [&] { return g_thisSaveWrites || SomeoneWaitsToLock(st.st_ino); }));
+    EXPECT_TRUE(test_WaitUntil("this save to write", [&] { return g_thisSaveWrites.load(); }));
+    EXPECT_TRUE(dir.Exists(other.TempName() + ".1"));
+    EXPECT_EQ(test_ReadFile(dir.Join(other.TempName())), "the other copy");
     EXPECT_EQ(other.Finish(), 0);
     g_otherSaveDone = true;
     save.join();
@@ -521,14 +612,68 @@ TEST_F(FilesTest, TheSaveMakesItsTemporaryFileAfreshWhateverStandsAtItsName) {
         EXPECT_EQ(test_ReadFile(outside), "outside");
         EXPECT_EQ(ListDir(elsewhere.Path()), std::vector<std::string>{"outside.txt"});
     }
-    // A folder with something in it stays: that save fails, the old file
-    // and the folder's content untouched.
+    // A folder with something in it stays as it is, and the save takes
+    // another name of its own. With every name it may take such a folder,
+    // the save fails and the old file stays.
     dir.Clear();
     ASSERT_EQ(game.SaveState(String(u"old state")), 0);
     dir.Write(own + "/inside.txt", "inside");
-    EXPECT_EQ(game.SaveState(String(u"saved")), -1);
-    EXPECT_EQ(test_ReadFile(dir.Join(".zentrovastate")), "old state");
+    EXPECT_EQ(game.SaveState(String(u"saved")), 0);
+    EXPECT_EQ(test_ReadFile(dir.Join(".zentrovastate")), "saved");
     EXPECT_EQ(test_ReadFile(dir.Join(own + "/inside.txt")), "inside");
+    EXPECT_EQ(SortedListDir(dir.Path()), (std::vector<std::string>{".zentrovastate", own}));
+    for (int k = 1; k < platform_ReplaceTempNames; ++k) dir.Write(own + "." + std::to_string(k) + "/inside.txt", "inside");
+    EXPECT_EQ(game.SaveState(String(u"newer")), -1);
+    EXPECT_EQ(test_ReadFile(dir.Join(".zentrovastate")), "saved");
+    EXPECT_EQ(SortedListDir(dir.Path()).size(), 1u + platform_ReplaceTempNames);
+}
+
+// Whoever else holds the lock on the save's temporary file (a copy of the
+// game stuck in its save in another pid namespace with this process's id,
+// any process with a flock on the name) holds the save back only for a
+// moment: the save then takes another name of its own or, every name held,
+// fails with the old file as it was. It never waits on while it holds the
+// state's lock, which the display-loss save needs.
+TEST_F(FilesTest, ALockHeldOnTheTemporaryNameHoldsTheSaveBackOnlyBriefly) {
+    HxZentrovaGame game;
+    ASSERT_EQ(game.SaveState(String(u"old state")), 0);
+    const std::string own = ".zentrovastate.tmp" + std::to_string(getpid());
+    std::vector<int> held;
+    const auto hold = [&](const std::string &name) {
+        ASSERT_TRUE(test_WriteFile(name, "held"));
+        const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(flock(fd, LOCK_EX), 0);
+        held.push_back(fd);
+    };
+    const auto release = [&] {
+        for (int fd : held) close(fd);
+        held.clear();
+    };
+    // The save's result; should it not end, the locks go and it ends.
+    const auto save = [&](const String &state) {
+        std::atomic<int> result{-100};
+        std::atomic<bool> done{false};
+        std::thread saver([&] {
+            result = game.SaveState(state);
+            done = true;
+        });
+        const ::testing::AssertionResult ended = test_WaitUntil("the save to end", [&] { return done.load(); });
+        EXPECT_TRUE(ended);
+        if (!ended) release();
+        saver.join();
+        return result.load();
+    };
+    hold(own);
+    EXPECT_EQ(save(String(u"saved")), 0);
+    EXPECT_EQ(test_ReadFile(dir.Join(".zentrovastate")), "saved");
+    EXPECT_EQ(test_ReadFile(dir.Join(own)), "held");
+    EXPECT_EQ(SortedListDir(dir.Path()), (std::vector<std::string>{".zentrovastate", own}));
+    for (int k = 1; k < platform_ReplaceTempNames; ++k) hold(own + "." + std::to_string(k));
+    EXPECT_EQ(save(String(u"newer")), -1);
+    EXPECT_EQ(test_ReadFile(dir.Join(".zentrovastate")), "saved");
+    EXPECT_EQ(test_ReadFile(dir.Join(own)), "held");
+    release();
 }
 
 TEST_F(FilesTest, LoadDataSizes) {
@@ -557,6 +702,84 @@ TEST_F(FilesTest, LoadStringDecodesText) {
     test_WriteFile("t.txt", "caf\xC3\xA9\n");
     EXPECT_TRUE(game.LoadString(String(u"t.txt")) == String(u"caf\u00e9\n"));
     EXPECT_EQ(game.LoadString(String(u"nothing.txt")).Length(), 0);
+}
+
+// Runs `loads` in a child process (its output thrown away) under the common
+// deadline: a load that blocks fails the test instead of hanging it. What
+// `loads` returned, or "" when it did not end.
+std::string InAChildWithADeadline(const std::function<std::string()> &loads) {
+    int fds[2];
+    if (pipe(fds) != 0) return "no pipe";
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child < 0) return "no fork";
+    if (child == 0) {
+        close(fds[0]);
+        if (!std::freopen("/dev/null", "w", stdout)) _exit(1);
+        const std::string result = loads();
+        (void)!write(fds[1], result.data(), result.size());
+        _exit(0);
+    }
+    close(fds[1]);
+    int status = 0;
+    const ::testing::AssertionResult ended =
+        test_WaitUntil("the loads to end", [&] { return waitpid(child, &status, WNOHANG) == child; });
+    EXPECT_TRUE(ended);
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    std::string result;
+    char buf[4096];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) result.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    return result;
+}
+
+// What is not a regular file at a file's name (a FIFO no one writes, a
+// device that never ends, a folder) cannot be read, and every loader finds
+// that at once: none waits for a writer or reads without end.
+TEST_F(FilesTest, WhatIsNotARegularFileCannotBeReadAndNothingWaitsForIt) {
+    HxZentrovaGame game;
+    // The FIFOs first: a load that waits for a writer stops the child there.
+    const std::vector<std::string> odd = {"fifo", "zero", "folder"};
+    for (const char *ending : {"", ".wav", ".ogg"}) {
+        ASSERT_EQ(mkfifo((odd[0] + ending).c_str(), 0666), 0);
+        ASSERT_EQ(symlink("/dev/zero", (odd[1] + ending).c_str()), 0);
+        ASSERT_EQ(mkdir((odd[2] + ending).c_str(), 0777), 0);
+    }
+    ASSERT_EQ(mkfifo(".zentrovastate", 0666), 0);
+    const std::string loaded = InAChildWithADeadline([&] {
+        std::string what;
+        int n = 0, w = 0, h = 0, d = 0, l = 0, c = 0, f = 0, hz = 0;
+        for (const std::string &name : odd) {
+            const String path = host_FromUtf8(name);
+            const auto report = [&](const char *loader, bool got) {
+                if (got) what += std::string(loader) + " " + name + "\n";
+            };
+            unsigned char *data = game.LoadData(path, &n);
+            report("LoadData", data);
+            std::free(data);
+            report("LoadString", !game.LoadString(path).Empty());
+            unsigned char *px = game.LoadImageData(path, &w, &h, &d);
+            report("LoadImageData", px);
+            std::free(px);
+            for (const char *ending : {".wav", ".ogg"}) {
+                void *samples = game.LoadAudioData(host_FromUtf8(name + ending), &l, &c, &f, &hz);
+                report("LoadAudioData", samples);
+                std::free(samples);
+            }
+            c_DataBuffer *buffer = gc_New<c_DataBuffer>()->m_new();
+            buffer->LoadAsync(path, nullptr);
+            report("LoadAsync", buffer->data);
+            report("host_CopyFile", host_CopyFile(name, "copy", host_StateFileCap));
+        }
+        if (!game.LoadState().Empty()) what += "LoadState\n";
+        return what;
+    });
+    EXPECT_EQ(loaded, "");
+    EXPECT_FALSE(dir.Exists("copy"));
 }
 
 TEST(DateTest, FillsAsFarAsTheArrayReaches) {
@@ -687,6 +910,89 @@ TEST_F(FilesTest, UndecodableImage) {
     // A missing file fails silently.
     out = CaptureStdout([&] { EXPECT_EQ(gl_LoadImageData(String(u"missing.png"), Array<int>(2)), nullptr); });
     EXPECT_EQ(out, "");
+}
+
+// Each kind of file has a cap on its size, well above any real one: a
+// larger file is refused before any of it is read. The files here are a
+// good file of their kind and then zeros (a hole: nothing stored) to one
+// byte beyond the cap.
+TEST_F(FilesTest, AFileLargerThanItsKindsCapIsRefused) {
+    HxZentrovaGame game;
+    const auto grow = [](const char *name, int64_t size) { return truncate(name, size) == 0; };
+    // The state file: at its cap a record and zeros, beyond it unreadable.
+    ASSERT_TRUE(test_WriteFile(".zentrovastate", "{\"coins\":3}"));
+    ASSERT_TRUE(grow(".zentrovastate", host_StateFileCap));
+    EXPECT_EQ(game.LoadState().Length(), host_StateFileCap);
+    EXPECT_FALSE(game.StateUnreadable());
+    ASSERT_TRUE(grow(".zentrovastate", host_StateFileCap + 1));
+    EXPECT_TRUE(game.LoadState().Empty());
+    EXPECT_TRUE(game.StateUnreadable());
+    EXPECT_FALSE(host_CopyFile("./.zentrovastate", "./.zentrovastate.bad", host_StateFileCap));
+    EXPECT_FALSE(dir.Exists(".zentrovastate.bad"));
+
+    ASSERT_TRUE(test_WriteFile("data.txt", "text"));
+    ASSERT_TRUE(grow("data.txt", host_DataFileCap + 1));
+    EXPECT_TRUE(game.LoadString(String(u"data.txt")).Empty());
+    int n = -1;
+    EXPECT_EQ(game.LoadData(String(u"data.txt"), &n), nullptr);
+    c_DataBuffer *buffer = gc_New<c_DataBuffer>()->m_new();
+    buffer->LoadAsync(String(u"data.txt"), nullptr);
+    EXPECT_EQ(buffer->data, nullptr);
+
+    WritePng("image.png", 2, 2, 4, std::vector<unsigned char>(16, 7));
+    ASSERT_TRUE(grow("image.png", host_ImageFileCap + 1));
+    int w = 0, h = 0, d = 0;
+    unsigned char *px = nullptr;
+    EXPECT_EQ(CaptureStdout([&] { px = game.LoadImageData(String(u"image.png"), &w, &h, &d); }), kUndecodable);
+    EXPECT_EQ(px, nullptr);
+    std::free(px);
+    EXPECT_EQ(gc_ExternalBytes.load(), 0);
+    gc_ExternalBytes = 0;
+}
+
+// What a read takes in is held to the cap it is given, a pipe's too; a
+// regular file beyond it is refused before a byte is read.
+TEST_F(FilesTest, ReadingStopsAtTheCap) {
+    constexpr int kCap = 100000;
+    for (const int size : {kCap, kCap + 1}) {
+        SCOPED_TRACE(size);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        std::thread writer([&] {
+            // Should the reader stop early, the write fails instead of
+            // ending the test program.
+            sigset_t pipeSignal;
+            sigemptyset(&pipeSignal);
+            sigaddset(&pipeSignal, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+            const std::string bytes(static_cast<size_t>(size), 'p');
+            (void)!write(fds[1], bytes.data(), bytes.size());
+            close(fds[1]);
+        });
+        FILE *f = fdopen(fds[0], "rb");
+        ASSERT_NE(f, nullptr);
+        int length = -1;
+        unsigned char *block = host_ReadFileBytes(f, &length, kCap);
+        std::fclose(f);
+        writer.join();
+        EXPECT_EQ(block != nullptr, size == kCap);
+        if (block) {
+            EXPECT_EQ(length, kCap);
+        }
+        std::free(block);
+
+        ASSERT_TRUE(test_WriteFile("file.bin", "x"));
+        ASSERT_EQ(truncate("file.bin", size), 0);
+        f = std::fopen("file.bin", "rb");
+        ASSERT_NE(f, nullptr);
+        block = host_ReadFileBytes(f, &length, kCap);
+        EXPECT_EQ(block != nullptr, size == kCap);
+        if (!block) {
+            EXPECT_EQ(std::ftell(f), 0) << "read before it was refused";
+        }
+        std::free(block);
+        std::fclose(f);
+    }
 }
 
 // The state kept for an end without the app's last word (the display

@@ -318,6 +318,37 @@ TEST_F(SoundFileTest, DecodesOggWholeAndSurvivesTruncation) {
     EXPECT_GT(lastLength, 0);
 }
 
+// A sound file beyond its kind's cap (a good file, then a hole to one byte
+// beyond the cap) is refused before it is read.
+TEST_F(SoundFileTest, AFileLargerThanItsKindsCapIsRefused) {
+    const std::string path = MakeOgg(2205, 22050);
+    ASSERT_FALSE(path.empty()) << "oggenc (vorbis-tools, scripts/deps.sh) is needed";
+    HxZentrovaGame game;
+    const struct {
+        const char *name;
+        std::string bytes;
+        int64_t cap;
+    } cases[] = {
+        {"big.wav", Riff(Fmt(1, 2, 22050, 16) + Chunk("data", Bytes(400))), host_WavFileCap},
+        {"big.ogg", test_ReadFile(path), host_OggFileCap},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir.Write(c.name, c.bytes);
+        int length = -1, channels = -1, format = -1, hertz = -1;
+        void *p = game.LoadAudioData(Path(c.name), &length, &channels, &format, &hertz);
+        EXPECT_NE(p, nullptr) << "the file itself loads";
+        std::free(p);
+        ASSERT_EQ(truncate(file.c_str(), c.cap + 1), 0);
+        length = -1;
+        p = game.LoadAudioData(Path(c.name), &length, &channels, &format, &hertz);
+        EXPECT_EQ(p, nullptr);
+        EXPECT_EQ(length, -1);
+        std::free(p);
+    }
+    gc_ExternalBytes = 0;
+}
+
 // A comment header whose vendor length, comment count or comment length
 // claims more than the whole file holds: the file is refused before the
 // decoder allocates for the claim (it would, and then read the claimed
