@@ -79,6 +79,28 @@ if has fuzz_string_load || has fuzz_font_text; then fail "other targets ran"; fi
 [ "$(tail -n 1 <<<"$out")" = "fuzz: all passed" ] || fail "the last line is not 'fuzz: all passed'"
 [ "$status" -eq 0 ] || echo "$out"
 
+for mode in --check 1; do
+    echo "--- $mode: a crash"
+    rm -f "$root"/build-fuzz/crash-* "$root"/build-fuzz/slow-unit-* "$root"/build-fuzz/*.log
+    fuzz $mode
+    [ "$status" -eq 1 ] || fail "status $status, not 1"
+    [ "$(tail -n 1 <<<"$out")" = "fuzz: FAILED: fuzz_string_load" ] || fail "the last line does not name fuzz_string_load alone"
+    # The report's head (what was accessed, and where) and its end (the input).
+    for line in "==4242==ERROR: AddressSanitizer: heap-buffer-overflow" "#0 0x5555 in DecodeText" \
+        "Test unit written to build-fuzz/crash-c0ffee" "the failing input is build-fuzz/crash-c0ffee"; do
+        has "$line" || fail "no line with: $line"
+    done
+    # The whole log, where the failure line names it.
+    log=$(grep '^fuzz_string_load FAILED' <<<"$out" | grep -o 'build-fuzz/[^ ]*\.log')
+    if [ -z "$log" ]; then
+        fail "the failure line names no log in build-fuzz/"
+    else
+        (cd "$root" && build-fuzz/bin/fuzz_string_load -artifact_prefix=build-fuzz/ >"$root/string_load.log")
+        cmp -s "$root/$log" "$root/string_load.log" || fail "$log is not the target's whole output"
+    fi
+    [ "$failures" -eq 0 ] || echo "$out"
+done
+
 rm -rf "$root"
 [ "$failures" -eq 0 ] || exit 1
 echo "passed"
