@@ -80,7 +80,7 @@ if has fuzz_string_load || has fuzz_font_text; then fail "other targets ran"; fi
 [ "$status" -eq 0 ] || echo "$out"
 
 for mode in --check 1; do
-    echo "--- $mode: a crash"
+    echo "--- $mode: a crash and a slow input"
     rm -f "$root"/build-fuzz/crash-* "$root"/build-fuzz/slow-unit-* "$root"/build-fuzz/*.log
     fuzz $mode
     [ "$status" -eq 1 ] || fail "status $status, not 1"
@@ -98,6 +98,9 @@ for mode in --check 1; do
         (cd "$root" && build-fuzz/bin/fuzz_string_load -artifact_prefix=build-fuzz/ >"$root/string_load.log")
         cmp -s "$root/$log" "$root/string_load.log" || fail "$log is not the target's whole output"
     fi
+    [ "$(grep -c 'slow-unit' <<<"$out")" -eq 1 ] || fail "not one line for the slow input"
+    grep 'slow-unit' <<<"$out" | grep -q '^fuzz_font_text: .*12 s.* build-fuzz/slow-unit-5ca1ab1e$' ||
+        fail "the slow input's line does not name the target, its time and its path"
     [ "$failures" -eq 0 ] || echo "$out"
 done
 
