@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -154,6 +155,53 @@ TEST_F(EndToEndTest, ASecondSignalEndsAHungProgramOnlyAfterAFewSeconds) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
     EXPECT_EQ(app.Count("close"), 0);
+}
+
+// A test program that is ended takes the programs it started with it, a
+// hung one too, which takes the signal for a close request and waits for
+// another: scripts/test ends an interrupted stage by SIGTERM to its
+// process group. Here a copy of this program starts the hung one, and
+// both get SIGTERM, as that group's members would.
+TEST_F(EndToEndTest, AProgramEndsWithTheTestProgramThatStartedIt) {
+    const std::string started = ::testing::TempDir() + "velmora_started_" + std::to_string(getpid());
+    std::remove(started.c_str());
+    std::fflush(nullptr);
+    const pid_t copy = fork();
+    ASSERT_GE(copy, 0);
+    if (copy == 0) {
+        Child app;
+        app.Start(Folder() + "/velmora_testapp", {"VELMORA_TESTAPP_MODE=hang"});
+        if (app.pid <= 0 || !app.WaitFor("hung")) _exit(1);
+        std::ofstream(started + ".part") << app.pid;
+        std::rename((started + ".part").c_str(), started.c_str());
+        for (;;) pause();
+    }
+    pid_t app = -1;
+    const bool hung = test_WaitUntil("the copy's program to hang", [&] {
+        int status = 0;
+        if (waitpid(copy, &status, WNOHANG) == copy) return true;
+        std::ifstream(started) >> app;
+        return app > 0;
+    });
+    ASSERT_TRUE(hung);
+    ASSERT_GT(app, 0) << "the copy of the test program ended early";
+    kill(copy, SIGTERM);
+    kill(app, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(copy, &status, 0), copy);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    // The program's new parent reaps it: gone, or a zombie until then.
+    const ::testing::AssertionResult ended = test_WaitUntil("the hung program to end", [&] {
+        std::string stat = ReadFile("/proc/" + std::to_string(app) + "/stat");
+        return stat.empty() || stat.substr(stat.rfind(')') + 2, 1) == "Z";
+    });
+    EXPECT_TRUE(ended);
+    if (!ended) kill(app, SIGKILL);
+    // What the copy left: its program's log and output files.
+    const std::string leftovers = "velmora_app_" + std::to_string(copy) + "_";
+    for (const auto &file : std::filesystem::directory_iterator(::testing::TempDir()))
+        if (file.path().filename().string().rfind(leftovers, 0) == 0) std::filesystem::remove(file.path());
+    std::remove(started.c_str());
 }
 
 // Without the GL the renderer needs, the program says so and stops before

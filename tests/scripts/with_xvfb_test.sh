@@ -14,6 +14,24 @@ fail() {
     failures=$((failures + 1))
 }
 
+# Each case's with-xvfb runs in a process group of its own, which a signal
+# to this test's group (scripts/test ends an interrupted stage so) does not
+# reach: when this test is ended, the case in flight gets SIGTERM, which
+# ends its command and its server, and the test ends once it has ended.
+case_pid=
+ended() {
+    trap '' INT TERM HUP
+    if [ -n "$case_pid" ]; then
+        kill -TERM "$case_pid" 2>/dev/null
+        wait "$case_pid" 2>/dev/null
+    fi
+    rm -rf "$root"
+    exit "$1"
+}
+trap 'ended 143' TERM
+trap 'ended 130' INT
+trap 'ended 129' HUP
+
 # gone PID: the process has ended (a zombie has ended too).
 gone() {
     local stat
@@ -59,6 +77,7 @@ run_case() {
     set -m
     TMPDIR=$dir/tmp "$xvfb" sh "$dir/command.sh" "$dir/child" "$sig" </dev/null &
     pid=$!
+    case_pid=$pid
     set +m
     within "the command to start" test -s "$dir/child" || { kill -KILL -- "-$pid" 2>/dev/null; return; }
     child=$(cat "$dir/child")
@@ -88,6 +107,7 @@ run_case() {
         within "the server to take SIGTERM" gone "$server"
     fi
     kill -KILL "$child" -- "-$pid" 2>/dev/null
+    case_pid=
 }
 
 for sig in none TERM INT HUP; do

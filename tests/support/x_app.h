@@ -10,6 +10,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,6 +46,14 @@ inline std::string ReadFile(const std::string &path) {
     return ss.str();
 }
 
+// In a process just forked: `sig` for it when the test program ends,
+// however it ends (an interrupted scripts/test ends each stage by SIGTERM
+// to its process group, and a hung program takes that for a close request
+// and waits for another). False when the test program has already ended.
+inline bool EndWithParent(pid_t parent, int sig) {
+    return prctl(PR_SET_PDEATHSIG, sig) == 0 && getppid() == parent;
+}
+
 inline std::string Shell(const std::string &cmd) {
     std::string out;
     if (FILE *p = popen(cmd.c_str(), "r")) {
@@ -58,7 +67,8 @@ inline std::string Shell(const std::string &cmd) {
 
 // A program started with its own log, output and error files, which are
 // removed when the Child goes; what the program wrote on stderr is then
-// copied to the test's own.
+// copied to the test's own. It is killed when the Child goes, and when the
+// test program ends.
 struct Child {
     pid_t pid = -1;
     std::string program, log, out, err;
@@ -76,9 +86,11 @@ struct Child {
         out = base + ".out";
         err = base + ".err";
         std::remove(log.c_str());
+        const pid_t parent = getpid();
         pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            if (!EndWithParent(parent, SIGKILL)) _exit(126);
             setenv("VELMORA_TESTAPP_LOG", log.c_str(), 1);
             setenv("ALSOFT_DRIVERS", "null", 1);
             for (const std::string &e : env) {
@@ -243,6 +255,7 @@ protected:
 // An X server of the test's own (the one scripts/with-xvfb gives the test
 // program must outlive the test): the display it chose, and its end at
 // the test's word, as a logout or a crash would end it under a program.
+// It ends with the test program too.
 struct XServer {
     pid_t pid = -1;
     std::string display;
@@ -256,9 +269,12 @@ struct XServer {
     bool Start() {
         int fds[2];
         if (pipe(fds) != 0) return false;
+        const pid_t parent = getpid();
         pid = fork();
         if (pid < 0) return false;
         if (pid == 0) {
+            // SIGTERM, which lets it remove its lock file and socket.
+            if (!EndWithParent(parent, SIGTERM)) _exit(126);
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
             if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
