@@ -64,9 +64,15 @@ void WakeMainLoop() {
     std::_Exit(1);
 }
 
+// A fault (in the signal handler) while the display's connection is
+// broken is the display's loss: the GL driver reads the reply that never
+// came. Any other stays the run-time error.
+void EndOnFaultWithoutDisplay(int) { platform_EndIfDisplayBroken(); }
+
 void EndGlfw() {
     std::lock_guard<std::mutex> lock(g_glfwLock);
     g_glfwUp = false;
+    platform_WatchGlfwDisplay(false);
     glfwTerminate();
 }
 
@@ -75,6 +81,7 @@ void EndGlfw() {
 void host_MainBody(int argc, char **argv, HxZentrovaGame *(*makeGame)()) {
     platform_WatchTerminationSignals(WakeMainLoop);
     platform_OnDisplayLost(EndOnDisplayLoss);
+    object_SetFaultHook(EndOnFaultWithoutDisplay);
     glfwSetErrorCallback(HxGlfwGame::OnGlfwError);
     if (!glfwInit()) {
         std::puts("glfwInit failed");
@@ -84,6 +91,7 @@ void host_MainBody(int argc, char **argv, HxZentrovaGame *(*makeGame)()) {
     {
         std::lock_guard<std::mutex> lock(g_glfwLock);
         g_glfwUp = true;
+        platform_WatchGlfwDisplay(true);
     }
     HxZentrovaGame *game = makeGame ? makeGame() : new HxZentrovaGame();
     game->swapInterval = 1;

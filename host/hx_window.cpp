@@ -77,6 +77,8 @@ void HxGlfwGame::SetDeviceWindow(int w, int h, int flags) {
 
     GLFWwindow *created = glfwCreateWindow(w, h, "Velmora", monitor, nullptr);
     if (!created) {
+        // Not the program's failure when the display has gone meanwhile.
+        platform_EndIfDisplayBroken();
         lang_Print(String(u"glfwCreateWindow FAILED!"));
         std::abort();
     }
@@ -94,6 +96,7 @@ void HxGlfwGame::SetDeviceWindow(int w, int h, int flags) {
     // Looking a name up succeeds for any name here, so check the version
     // and the entries the program calls before anything draws.
     if (!gl_HasVersion(3, 0) || !gl_CheckRequiredEntryPoints()) {
+        platform_EndIfDisplayBroken();
         lang_Print(String(u"OpenGL 3.0 or newer is needed, with framebuffer objects and mipmap generation"));
         std::abort();
     }
@@ -277,6 +280,8 @@ void HxGlfwGame::OnWindowSize(GLFWwindow *, int w, int h) {
 }
 
 void HxGlfwGame::OnGlfwError(int error, const char *description) {
+    // What fails because the display has gone ends as its loss, unreported.
+    platform_EndIfDisplayBroken();
     std::printf("GLFW Error: err=%i, msg=%s\n", error, description ? description : "");
     std::fflush(stdout);
 }

@@ -1,6 +1,7 @@
 // Run-time errors, the debug prompt, fatal signals and the allocation exit.
 #include "runtime/rt_error.h"
 
+#include <atomic>
 #include <cinttypes>
 #include <csignal>
 #include <cstdlib>
@@ -27,6 +28,8 @@ void FreeDebugBuffer() {
 // The signal handlers run on this stack, so that a fault caused by running
 // out of the ordinary stack can still be reported.
 alignas(16) unsigned char g_signalStack[256 * 1024];
+
+std::atomic<void (*)(int)> g_faultHook{nullptr};
 
 // The Object at `address` when it is a collected object that is still on one
 // of the collector's lists; null for any other address.
@@ -107,6 +110,7 @@ void object_ThrowCString(const char *message) {
 }
 
 void object_SignalHandler(int signo) {
+    if (void (*hook)(int) = g_faultHook.load()) hook(signo);
     switch (signo) {
     case SIGFPE:
         object_RuntimeError("Floating point exception");
@@ -132,6 +136,8 @@ void object_InstallSignalHandlers() {
     action.sa_flags = SA_ONSTACK;
     for (int signo : {SIGSEGV, SIGILL, SIGFPE}) sigaction(signo, &action, nullptr);
 }
+
+void object_SetFaultHook(void (*hook)(int signo)) { g_faultHook = hook; }
 
 void rt_OutOfMemory(uint64_t bytes) {
     std::printf("Zentrova Runtime Error : Out of memory (%" PRIu64 " bytes)\n", bytes);

@@ -22,6 +22,12 @@ void object_SignalHandler(int signo);
 // Installs the handlers for SIGSEGV, SIGILL and SIGFPE on an alternate
 // signal stack, so that a stack overflow is reported too.
 void object_InstallSignalHandlers();
+// A hook the signal handler calls first, with the signal's number, on the
+// signal stack: for the layer above to take a fault that is its own case
+// (the host's: a GL driver faults when the display has gone). It ends the
+// process then, or returns, and the fault is the run-time error. It must
+// be safe inside a signal handler. Null (the start) is no hook.
+void object_SetFaultHook(void (*hook)(int signo));
 
 // The one exit for an allocation that cannot be made.
 [[noreturn]] void rt_OutOfMemory(uint64_t bytes);

@@ -13,6 +13,11 @@
 #   libgtest-dev libbenchmark-dev                   the tests, the benchmarks
 #   libglfw3-dev libopenal-dev libstb-dev libx11-dev  the program and the
 #                               end-to-end tests (Xlib)
+#   libx11-xcb-dev libxrandr-dev  the program's test of its display's
+#                               connection (Xlib's xcb side; GLFW's native
+#                               X11 header includes Xrandr's), and the
+#                               end-to-end tests' program that waits in
+#                               the game's start
 #   xvfb                        Xvfb: the private X server (scripts/with-xvfb)
 #   xdotool                     xdotool: the end-to-end tests, scripts/screenshot
 #   imagemagick                 convert, import: scripts/screenshot,
@@ -24,7 +29,7 @@
 # coreutils (date, mktemp, nproc, ...), grep, sed, awk (mawk), findutils,
 # util-linux (setsid, setarch), dpkg-query.
 velmora_packages="cmake ninja-build g++ clang libclang-rt-14-dev llvm libgtest-dev libbenchmark-dev
-  libglfw3-dev libopenal-dev libstb-dev libx11-dev xvfb xdotool imagemagick vorbis-tools"
+  libglfw3-dev libopenal-dev libstb-dev libx11-dev libx11-xcb-dev libxrandr-dev xvfb xdotool imagemagick vorbis-tools"
 
 velmora_install_deps() {
     local missing=""

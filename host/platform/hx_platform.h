@@ -126,6 +126,28 @@ int platform_RemoveStaleReplaceFiles(const char *path);
 // inside whichever of its calls found the loss, on that call's thread (the
 // event poll, the buffer swap, the GL driver), holding the display's lock,
 // and ends the process as soon as it returns: the handler must touch
-// neither the display nor GL and must end the process itself. Null puts
-// Xlib's default back. Any thread; one handler for the whole process.
+// neither the display nor GL and must end the process itself. It is also
+// called by platform_EndIfDisplayBroken, which may run in a fault's signal
+// handler. While a handler is installed SIGPIPE is ignored: a write to the
+// connection after the server has gone (before anything read its end)
+// then fails, and the loss is found, instead of ending the process; the
+// programs the game starts still get the default. Null puts Xlib's
+// default and SIGPIPE's back. Any thread; one handler for the whole
+// process.
 void platform_OnDisplayLost(void (*handler)());
+
+// GLFW is up (`up`: call it right after glfwInit has succeeded) or about to
+// end (before glfwTerminate): the connection the next two test is GLFW's
+// display's while GLFW is up, none otherwise.
+void platform_WatchGlfwDisplay(bool up);
+// True when the connection to GLFW's display is broken: xcb has found it
+// failed, or the server's end of its socket is closed. Only reads a field
+// and polls the socket, so it serves inside a signal handler too. False
+// while GLFW is not up.
+bool platform_DisplayBroken();
+// When the connection is broken and a handler is installed
+// (platform_OnDisplayLost), ends as a loss that Xlib finds does: the
+// handler, then status 1. Otherwise returns. For the ways a loss shows
+// itself without Xlib: a GL driver's fault on a reply that never came,
+// a window or context that could not be made, GLFW's error reports.
+void platform_EndIfDisplayBroken();

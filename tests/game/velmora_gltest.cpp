@@ -1,12 +1,16 @@
 // The real velmora under a private X server: it keeps the player's
 // progress however it ends, closed by the window's button, closed while
 // unfocused, asked to end by a signal, or when its display goes away while
-// it is suspended, and it starts with a state file it cannot read. Closed
-// by the button or a signal it prints nothing, on a machine with sound;
-// without it, only that it has no sound.
+// it is suspended, and it starts with a state file it cannot read. When
+// the display goes away during its start, at whatever step, it ends as
+// for any lost display, a fault of the GL driver on the lost connection
+// included. Closed by the button or a signal it prints nothing, on a
+// machine with sound; without it, only that it has no sound.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/hx_game.h"
@@ -133,6 +137,170 @@ TEST_F(VelmoraDisplayLossTest, TheDisplayEndsWhileTheGameIsSuspended) {
     EXPECT_EQ(ReadFile(game.out), "Velmora: the display was lost; the progress is saved in .zentrovastate\n");
     EXPECT_EQ(ReadFile(game.err), "");
     EXPECT_EQ(State(), kInitial);
+}
+
+// The X server ends during the game's start, and the game comes out as
+// when it ends later: the display-lost line and status 1, whatever call
+// finds the loss (Xlib's, or a GL driver's through xcb, which faults on
+// the reply that never came), nothing on stderr. Each run has a server of
+// its own.
+class VelmoraStartTest : public VelmoraTest {
+protected:
+    struct Outcome {
+        int status = -1;
+        std::string out, err, log;
+    };
+    static constexpr char kBeforeLoad[] =
+        "Velmora: the display was lost before the progress was loaded; nothing was saved\n";
+    static constexpr char kSaved[] = "Velmora: the display was lost; the progress is saved in .zentrovastate\n";
+
+    // Runs velmora_startwait (tests/game/apps/) waiting at `step` (at
+    // xcb's `call`-th asking for "context"), ends the server unless
+    // `keepServer`, then says go, and waits for the end.
+    Outcome RunStoppedAt(const std::string &step, int call = 0, const std::string &then = "",
+                         bool keepServer = false) {
+        Outcome o;
+        std::remove(dir.Join(".zentrovastate").c_str());
+        XServer server;
+        if (!server.Start()) {
+            ADD_FAILURE() << "Xvfb did not start";
+            return o;
+        }
+        const std::string go = dir.Join("go");
+        std::remove(go.c_str());
+        Child game;
+        game.Start(Folder() + "/velmora_startwait",
+                   {"DISPLAY=" + server.display, "VELMORA_WAIT_AT=" + step, "VELMORA_WAIT_CALL=" + std::to_string(call),
+                    "VELMORA_WAIT_THEN=" + then, "VELMORA_WAIT_GO=" + go},
+                   dir.Path());
+        // Asked to wait at a call that does not come, it makes its window.
+        EXPECT_TRUE(test_WaitUntil("the game to wait at " + step, [&] {
+            const std::string log = game.Log();
+            return log.find("waiting at " + step + "\n") != std::string::npos ||
+                   (step == "context" && log.find("window made") != std::string::npos);
+        })) << game.Log();
+        if (!keepServer) server.End();
+        dir.Write("go", "");
+        o.status = game.Wait();
+        o.out = ReadFile(game.out);
+        o.err = ReadFile(game.err);
+        o.log = game.Log();
+        return o;
+    }
+};
+
+// At every time the GL driver asks for the xcb connection while the window
+// and its context are made: at one of them it reads the reply the ended
+// server never sent, a fault inside the driver.
+TEST_F(VelmoraStartTest, TheDisplayEndsWhileTheContextIsMade) {
+    int call = 1;
+    for (;; ++call) {
+        SCOPED_TRACE("xcb call " + std::to_string(call));
+        ASSERT_LE(call, 40) << "the window is never made";
+        const Outcome o = RunStoppedAt("context", call);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.out, kBeforeLoad);
+        EXPECT_EQ(o.err, "");
+        if (o.log != "waiting at context\n") {
+            // Fewer calls than `call`: the window was made, and the
+            // server ended before the game started.
+            EXPECT_EQ(o.log.rfind("window made, xcb asked ", 0), 0u) << o.log;
+            break;
+        }
+    }
+    EXPECT_GT(call, 1) << "the driver never asked for the xcb connection";
+}
+
+TEST_F(VelmoraStartTest, TheDisplayEndsAtEachStepOfTheStart) {
+    struct Case {
+        const char *step;
+        const char *printed;
+    };
+    const Case cases[] = {
+        {"window", kBeforeLoad},
+        {"start", kBeforeLoad},
+        {"frame", kSaved},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.step);
+        const Outcome o = RunStoppedAt(c.step);
+        EXPECT_NE(o.log.find(std::string("waiting at ") + c.step + "\n"), std::string::npos) << o.log;
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.out, c.printed);
+        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(StateExists() ? State() : "", c.printed == kSaved ? kInitial : "");
+    }
+}
+
+// A fault while the connection is broken, found so by xcb (a reply that
+// never came) or only by the socket's hang-up, is the display's loss and
+// ends as it does, with what the game keeps written; the same fault while
+// the display is fine is the run-time error it always was.
+TEST_F(VelmoraStartTest, AFaultIsTheDisplayLossOnlyWhileTheConnectionIsBroken) {
+    struct Case {
+        const char *step, *then;
+        bool keepServer;
+        int status;
+        const char *out, *err;
+    };
+    const char *runtimeError = "Zentrova Runtime Error : Memory access violation\n\n";
+    const Case cases[] = {
+        {"window", "replyfault", false, 1, kBeforeLoad, ""},
+        {"window", "fault", false, 1, kBeforeLoad, ""},
+        {"frame", "fault", false, 1, kSaved, ""},
+        {"window", "fault", true, 255, runtimeError, "{{~~~~}}\n\n"},
+        {"frame", "fault", true, 255, runtimeError, "{{~~~~}}\n\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.step) + ", " + c.then + (c.keepServer ? ", display fine" : ", display ended"));
+        const Outcome o = RunStoppedAt(c.step, 0, c.then, c.keepServer);
+        EXPECT_NE(o.log.find(std::string("waiting at ") + c.step + "\n"), std::string::npos) << o.log;
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_EQ(o.out, c.out);
+        EXPECT_EQ(o.err, c.err);
+    }
+}
+
+// A write to the connection after the server has gone, before anything
+// read the server's end (xcb reads first only when it sees the end in
+// time), ends as the display's loss too, with the progress written, not
+// by SIGPIPE.
+TEST_F(VelmoraStartTest, AWriteAfterTheServerWentIsTheDisplayLoss) {
+    const Outcome o = RunStoppedAt("frame", 0, "write");
+    EXPECT_NE(o.log.find("waiting at frame\n"), std::string::npos) << o.log;
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, kSaved);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(State(), kInitial);
+}
+
+// The real game, its server ended at moments spread over its start: the
+// display-lost ending, or, when the server was gone before GLFW reached
+// it, glfwInit's failure as ever. Each moment has every outcome accepted,
+// so the machine's speed only moves the outcomes around.
+TEST_F(VelmoraStartTest, TheDisplayEndsAtManyMomentsOfTheStart) {
+    for (int ms = 0; ms <= 400; ms += 25) {
+        SCOPED_TRACE(std::to_string(ms) + " ms");
+        std::remove(dir.Join(".zentrovastate").c_str());
+        XServer server;
+        ASSERT_TRUE(server.Start()) << "Xvfb did not start";
+        Child game;
+        game.Start(Folder() + "/velmora", {"DISPLAY=" + server.display}, dir.Path());
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        server.End();
+        const int status = game.Wait();
+        const std::string out = ReadFile(game.out);
+        const std::string noDisplay =
+            "GLFW Error: err=65544, msg=X11: Failed to open display " + server.display + "\nglfwInit failed\n";
+        if (out == noDisplay) {
+            EXPECT_EQ(status, 255);
+        } else {
+            EXPECT_EQ(status, 1);
+            EXPECT_TRUE(out == kBeforeLoad || out == kSaved) << out;
+            EXPECT_EQ(StateExists() ? State() : "", out == kSaved ? kInitial : "");
+        }
+        EXPECT_EQ(ReadFile(game.err), "");
+    }
 }
 
 TEST_F(VelmoraTest, TerminationSignalsSaveAndEndWithZero) {

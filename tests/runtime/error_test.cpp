@@ -214,6 +214,36 @@ TEST_P(SignalTest, RaisedSignalBecomesRunTimeError) {
     EXPECT_EQ(o.err, kHeader);
 }
 
+// The hook sees the signal first: it may end the process itself, and when
+// it returns the signal is the run-time error as without it.
+bool g_hookEnds = false;
+void FaultHook(int signo) {
+    std::printf("hook %d\n", signo);
+    std::fflush(stdout);
+    if (g_hookEnds) std::_Exit(3);
+}
+
+TEST_P(SignalTest, TheFaultHookComesFirst) {
+    const SignalCase &c = GetParam();
+    for (bool ends : {true, false}) {
+        SCOPED_TRACE(ends ? "the hook ends" : "the hook returns");
+        const std::string tag = std::string(c.tag) + (ends ? "_hook_ends" : "_hook_returns");
+        EXPECT_EXIT(
+            {
+                ChildIo(tag.c_str(), "");
+                g_hookEnds = ends;
+                object_SetFaultHook(FaultHook);
+                object_InstallSignalHandlers();
+                std::raise(c.signo);
+            },
+            ExitedWithCode(ends ? 3 : 255), "");
+        Output o = Collect(tag.c_str());
+        const std::string hooked = "hook " + std::to_string(c.signo) + "\n";
+        EXPECT_EQ(o.out, ends ? hooked : hooked + "Zentrova Runtime Error : " + c.message + "\n\n");
+        EXPECT_EQ(o.err, ends ? "" : kHeader);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
                          ::testing::Values(SignalCase{"sigfpe", SIGFPE, "Floating point exception"},
                                            SignalCase{"sigsegv", SIGSEGV, "Memory access violation"},
