@@ -48,11 +48,16 @@ void WakeMainLoop() {
 // kept is written (without the display, GL or a collected object, after a
 // save in progress has finished), one line says so, and the process ends
 // with 1. A second thread that finds the loss meanwhile waits for the
-// first to end the process.
+// first to end the process; a fault inside the ending itself (the fault
+// handler brings it back here, on the same thread) ends it at once.
 [[noreturn]] void EndOnDisplayLoss() {
     static std::atomic<bool> ending{false};
-    if (ending.exchange(true))
+    static thread_local bool endingHere = false;
+    if (ending.exchange(true)) {
+        if (endingHere) std::_Exit(1);
         for (;;) platform_SleepMs(1000);
+    }
+    endingHere = true;
     const int result = host_CurrentGame ? host_CurrentGame->SaveKeptState() : 1;
     if (result == 0)
         std::puts("Velmora: the display was lost; the progress is saved in .zentrovastate");

@@ -274,6 +274,18 @@ TEST_F(VelmoraStartTest, AWriteAfterTheServerWentIsTheDisplayLoss) {
     EXPECT_EQ(State(), kInitial);
 }
 
+// A fault inside the display-lost ending itself (here in its save) ends
+// the process at once, with the state file as it was, instead of waiting
+// for an ending that is already under way on the same thread.
+TEST_F(VelmoraStartTest, AFaultInsideTheDisplayLostEndingEndsTheProcess) {
+    const Outcome o = RunStoppedAt("frame", 0, "savefault");
+    EXPECT_NE(o.log.find("waiting at frame\n"), std::string::npos) << o.log;
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "");
+    EXPECT_FALSE(StateExists());
+}
+
 // The real game, its server ended at moments spread over its start: the
 // display-lost ending, or, when the server was gone before GLFW reached
 // it, glfwInit's failure as ever. Each moment has every outcome accepted,

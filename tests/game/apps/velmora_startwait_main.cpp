@@ -20,6 +20,8 @@
 //                      "write" (writes a request straight to the
 //                      connection's socket, as xcb does when it has not
 //                      read the server's end first; then the start goes on)
+//                      or "savefault" (from then on a write of the state
+//                      file faults; then the start goes on)
 //
 // It logs to the file named by VELMORA_TESTAPP_LOG "waiting at STEP" once
 // it waits, and "window made, xcb asked N times" when the window is made.
@@ -67,6 +69,12 @@ __attribute__((noinline, no_sanitize("undefined"))) void ReadThrough(const xcb_g
     g_focus = reply->focus;
 }
 
+// A write of the state file that faults.
+long FaultingWrite(int, const void *, size_t) {
+    StoreThrough(g_nowhere);
+    return -1;
+}
+
 // The core protocol's NoOperation request (opcode 127, one 4-byte unit).
 const unsigned char kNoOperation[4] = {127, 0, 1, 0};
 volatile ssize_t g_written = 0;
@@ -105,6 +113,8 @@ void WaitAt(const char *step, Display *display) {
         ReadThrough(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     else if (then == "write")
         g_written = write(xcb_get_file_descriptor(c), kNoOperation, sizeof kNoOperation);
+    else if (then == "savefault")
+        platform_ReplaceFileHooks.write = FaultingWrite;
 }
 
 // While the window is made, and how often the connection's xcb side was
