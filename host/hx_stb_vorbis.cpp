@@ -185,10 +185,7 @@ private:
     // The comment header begins the second page and runs on through its
     // segments and through continued pages.
     bool Comments() {
-        if (!StartPage() || !NextSegment() || Get8Packet() != 3) return false;
-        static const char kVorbis[6] = {'v', 'o', 'r', 'b', 'i', 's'};
-        for (char c : kVorbis)
-            if (Get8Packet() != static_cast<unsigned char>(c)) return false;
+        if (!StartPage() || !NextSegment() || !PacketOfType(3)) return false;
         const uint32_t vendor = Get32Packet();
         if (vendor > size_) return Refuse();
         if (!Heap(uint64_t{vendor} + 1)) return false;
@@ -225,11 +222,16 @@ private:
         lastSeg_ = false;
         bytesInSeg_ = 0;
         validBits_ = 0;
-        if (Get8Packet() != 5) return false;
-        static const char kVorbis[6] = {'v', 'o', 'r', 'b', 'i', 's'};
-        for (char c : kVorbis)
-            if (Get8Packet() != static_cast<unsigned char>(c)) return false;
+        if (!PacketOfType(5)) return false;
         validBits_ = 0;
+        return true;
+    }
+
+    // A header packet's start: its type, then "vorbis".
+    bool PacketOfType(int type) {
+        if (Get8Packet() != type) return false;
+        for (char c : {'v', 'o', 'r', 'b', 'i', 's'})
+            if (Get8Packet() != static_cast<unsigned char>(c)) return false;
         return true;
     }
 

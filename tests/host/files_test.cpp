@@ -481,10 +481,8 @@ TEST_F(FilesTest, TheNextSaveRemovesTheTemporaryFilesOfKilledSaves) {
     std::vector<std::string> expected = kept;
     for (const std::string &name : {std::string(".zentrovastate"), live, folder, fifo, link, blocked})
         expected.push_back(name);
-    std::vector<std::string> names = ListDir(dir.Path());
-    std::sort(names.begin(), names.end());
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(names, expected);
+    EXPECT_EQ(SortedListDir(dir.Path()), expected);
     EXPECT_EQ(test_ReadFile(dir.Join(".zentrovastate")), "newer");
     EXPECT_TRUE(IsLink(link));
     EXPECT_EQ(test_ReadFile(outside), "outside");
