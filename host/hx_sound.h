@@ -52,3 +52,12 @@ stb_vorbis *audio_OpenVorbis(const unsigned char *bytes, int size, int *error);
 // The most bytes stb_vorbis held or asked for at once since the last
 // audio_OpenVorbis on this thread.
 size_t audio_VorbisPeakBytes();
+// What audio_OpenVorbis's walk over the headers makes of a stream: whether
+// it refuses it, the bytes it counts the decoder will hold (for a stream it
+// lets through, never below the decoder's peak) and the most it allows.
+struct audio_VorbisClaims {
+    bool refused = false;
+    uint64_t bytes = 0;
+    uint64_t allowance = 0;
+};
+audio_VorbisClaims audio_VorbisHeaderClaims(const unsigned char *bytes, size_t size);

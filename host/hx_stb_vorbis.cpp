@@ -158,6 +158,8 @@ public:
         if (Identification() && Comments() && StartSetup() && Codebooks() && Floors() && Residues()) Rest();
         return tooLarge_;
     }
+    uint64_t Total() const { return total_; }
+    uint64_t Limit() const { return limit_; }
 
 private:
     struct Book {
@@ -518,9 +520,18 @@ private:
 
 size_t audio_VorbisPeakBytes() { return g_count.peak; }
 
+audio_VorbisClaims audio_VorbisHeaderClaims(const unsigned char *bytes, size_t size) {
+    HeaderClaims claims(bytes, size);
+    audio_VorbisClaims result;
+    result.refused = claims.TooLarge();
+    result.bytes = claims.Total();
+    result.allowance = claims.Limit();
+    return result;
+}
+
 stb_vorbis *audio_OpenVorbis(const unsigned char *bytes, int size, int *error) {
     g_count.Reset();
-    if (bytes && size > 0 && HeaderClaims(bytes, static_cast<size_t>(size)).TooLarge()) {
+    if (bytes && size > 0 && audio_VorbisHeaderClaims(bytes, static_cast<size_t>(size)).refused) {
         if (error) *error = VORBIS_invalid_setup;
         return nullptr;
     }
