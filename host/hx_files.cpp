@@ -1,11 +1,14 @@
 // The host object's file and system services: data paths, opening and
 // loading files, images, the state file and the date.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "host/hx_files.h"
@@ -38,6 +41,19 @@ void PutUnit(std::string &out, unsigned c) {
 }
 
 bool HasPrefix(const std::string &s, const char *prefix) { return s.compare(0, std::strlen(prefix), prefix) == 0; }
+
+// Marks this thread the holder of the state's lock for as long as it lives
+// (made right after the lock is taken, gone before it is given back).
+class HolderMark {
+public:
+    explicit HolderMark(std::atomic<std::thread::id> &holder) : holder_(holder) { holder_ = std::this_thread::get_id(); }
+    ~HolderMark() { holder_ = std::thread::id(); }
+    HolderMark(const HolderMark &) = delete;
+    HolderMark &operator=(const HolderMark &) = delete;
+
+private:
+    std::atomic<std::thread::id> &holder_;
+};
 }  // namespace
 
 std::string host_ToUtf8(const String &s) {
@@ -249,7 +265,8 @@ bool HxGame::StateUnreadable() const { return stateUnreadable; }
 
 int HxGame::SaveState(String state) {
     if (!KeepState(state)) return -1;
-    std::lock_guard<std::mutex> lock(stateLock);
+    std::lock_guard lock(stateLock);
+    HolderMark mark(stateLockHolder);
     const int result = platform_ReplaceFile(keptFile.c_str(), keptBytes.data(), keptBytes.size());
     // A save or a copy of the damaged file killed before its rename left
     // its temporary file behind.
@@ -263,15 +280,24 @@ bool HxGame::KeepState(String state) {
     if (mapped.Empty()) return false;
     std::string bytes = host_EncodeStateUnits(state);
     std::string file = host_ToUtf8(mapped);
-    std::lock_guard<std::mutex> lock(stateLock);
+    std::lock_guard lock(stateLock);
+    HolderMark mark(stateLockHolder);
     stateKept = true;
     keptFile = std::move(file);
     keptBytes = std::move(bytes);
     return true;
 }
 
-int HxGame::SaveKeptState() {
-    std::lock_guard<std::mutex> lock(stateLock);
+int HxGame::SaveKeptState(int waitMs) {
+    // A fault inside this thread's own save may end the program here: the
+    // save under way would never finish.
+    if (stateLockHolder.load() == std::this_thread::get_id()) return -3;
+    std::unique_lock lock(stateLock, std::defer_lock);
+    if (waitMs < 0)
+        lock.lock();
+    else if (!lock.try_lock_for(std::chrono::milliseconds(waitMs)))
+        return -3;
+    HolderMark mark(stateLockHolder);
     if (!stateKept) return 1;
     return platform_ReplaceFile(keptFile.c_str(), keptBytes.data(), keptBytes.size());
 }

@@ -14,10 +14,12 @@
 // the process ends.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "runtime/rt_array.h"
 #include "runtime/rt_object.h"
@@ -96,8 +98,11 @@ public:
     bool KeepState(String state);
     // Writes the kept state as SaveState would: 0, -1 or -2 as there, 1
     // when none is kept. Any thread, while the main thread goes on; it
-    // touches no collected object, and a save in progress finishes first.
-    int SaveKeptState();
+    // touches no collected object, and a save in progress finishes first,
+    // waited for at most `waitMs` milliseconds when that is not negative.
+    // -3, nothing written, when the save in progress does not finish in
+    // that time or is this thread's own (a fault inside it led here).
+    int SaveKeptState(int waitMs = -1);
     // The state, or "" when there is no state file, it is empty or it
     // cannot be read (not a regular file, over host_StateFileCap, a read
     // error); StateUnreadable() tells the last case apart.
@@ -156,8 +161,10 @@ protected:
 
 private:
     // Held while a state is kept or written, so that no two writes of the
-    // state file overlap, whatever thread makes them.
-    std::mutex stateLock;
+    // state file overlap, whatever thread makes them; `stateLockHolder`
+    // is the thread that holds it.
+    std::timed_mutex stateLock;
+    std::atomic<std::thread::id> stateLockHolder{};
     bool stateKept = false;
     std::string keptFile, keptBytes;
     bool stateUnreadable = false;

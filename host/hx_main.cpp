@@ -41,6 +41,14 @@ void WakeMainLoop() {
     if (g_glfwUp) glfwPostEmptyEvent();
 }
 
+// Whether this thread is in the fault hook: an ending begun there may have
+// interrupted this thread's own save.
+thread_local bool t_inFaultHandler = false;
+
+// How long an ending begun in a fault handler waits for a save under way
+// on another thread.
+constexpr int kFaultEndingSaveWaitMs = 3000;
+
 // The display went away under the program: at a logout whose display
 // ends before its signal comes, when the X server crashes, when a
 // forwarded display drops. Xlib calls this from inside the call that found
@@ -49,7 +57,10 @@ void WakeMainLoop() {
 // save in progress has finished), one line says so, and the process ends
 // with 1. A second thread that finds the loss meanwhile waits for the
 // first to end the process; a fault inside the ending itself (the fault
-// handler brings it back here, on the same thread) ends it at once.
+// handler brings it back here, on the same thread) ends it at once. An
+// ending begun in a fault never waits for a save on its own thread (the
+// fault struck inside it) and only a while for another's: then nothing
+// is saved, and the line says so.
 [[noreturn]] void EndOnDisplayLoss() {
     static std::atomic<bool> ending{false};
     static thread_local bool endingHere = false;
@@ -58,11 +69,14 @@ void WakeMainLoop() {
         for (;;) platform_SleepMs(1000);
     }
     endingHere = true;
-    const int result = host_CurrentGame ? host_CurrentGame->SaveKeptState() : 1;
+    const int result =
+        host_CurrentGame ? host_CurrentGame->SaveKeptState(t_inFaultHandler ? kFaultEndingSaveWaitMs : -1) : 1;
     if (result == 0)
         std::puts("Velmora: the display was lost; the progress is saved in .zentrovastate");
     else if (result == 1)
         std::puts("Velmora: the display was lost before the progress was loaded; nothing was saved");
+    else if (result == -3)
+        std::puts("Velmora: the display was lost during a save; nothing was saved");
     else
         std::printf("Velmora: the display was lost; the progress could not be saved to .zentrovastate (error %d)\n", result);
     std::fflush(stdout);
@@ -72,7 +86,11 @@ void WakeMainLoop() {
 // A fault (in the signal handler) while the display's connection is
 // broken is the display's loss: the GL driver reads the reply that never
 // came. Any other stays the run-time error.
-void EndOnFaultWithoutDisplay(int) { platform_EndIfDisplayBroken(); }
+void EndOnFaultWithoutDisplay(int) {
+    t_inFaultHandler = true;
+    platform_EndIfDisplayBroken();
+    t_inFaultHandler = false;
+}
 
 void EndGlfw() {
     std::lock_guard<std::mutex> lock(g_glfwLock);

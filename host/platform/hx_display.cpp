@@ -8,6 +8,8 @@
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <xcb/xcb.h>
 
 #include <atomic>
@@ -59,6 +61,14 @@ bool platform_DisplayBroken() {
 void platform_EndIfDisplayBroken() {
     void (*handler)() = g_onDisplayLost.load();
     if (!handler || !platform_DisplayBroken()) return;
+    // Called from a fault's handler, the fault's signal is blocked here,
+    // and a second fault inside the ending (in its save) would then end
+    // the process by that signal's default action, with nothing printed.
+    // Unblocked, it comes back to the ending, which ends the process.
+    sigset_t faults;
+    sigemptyset(&faults);
+    for (int sig : {SIGSEGV, SIGILL, SIGFPE, SIGBUS}) sigaddset(&faults, sig);
+    pthread_sigmask(SIG_UNBLOCK, &faults, nullptr);
     handler();
     std::_Exit(1);
 }

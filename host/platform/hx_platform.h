@@ -149,5 +149,7 @@ bool platform_DisplayBroken();
 // (platform_OnDisplayLost), ends as a loss that Xlib finds does: the
 // handler, then status 1. Otherwise returns. For the ways a loss shows
 // itself without Xlib: a GL driver's fault on a reply that never came,
-// a window or context that could not be made, GLFW's error reports.
+// a window or context that could not be made, GLFW's error reports. The
+// fault signals are unblocked before the handler runs, so that a fault
+// inside it reaches the fault handler again, as any other does.
 void platform_EndIfDisplayBroken();

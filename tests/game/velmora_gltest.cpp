@@ -286,6 +286,31 @@ TEST_F(VelmoraStartTest, AFaultInsideTheDisplayLostEndingEndsTheProcess) {
     EXPECT_FALSE(StateExists());
 }
 
+// An ending begun in the fault handler (the display gone, a fault as the GL
+// driver's) that faults again in its own save ends the process the same
+// way, not by the second fault's default action.
+TEST_F(VelmoraStartTest, AFaultInsideAnEndingBegunByAFaultEndsTheProcess) {
+    const Outcome o = RunStoppedAt("frame", 0, "savefault,fault");
+    EXPECT_NE(o.log.find("waiting at frame\n"), std::string::npos) << o.log;
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "");
+    EXPECT_FALSE(StateExists());
+}
+
+// A fault inside one of the game's saves while the display is gone: the
+// ending it begins cannot save (the save under way holds the state's lock
+// on this very thread), says that nothing was saved and ends, instead of
+// waiting for itself for ever. The state file is as it was.
+TEST_F(VelmoraStartTest, AFaultInsideASaveWithTheDisplayGoneEndsWithoutSaving) {
+    const Outcome o = RunStoppedAt("frame", 0, "savefault,save");
+    EXPECT_NE(o.log.find("waiting at frame\n"), std::string::npos) << o.log;
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "Velmora: the display was lost during a save; nothing was saved\n");
+    EXPECT_EQ(o.err, "");
+    EXPECT_FALSE(StateExists());
+}
+
 // The real game, its server ended at moments spread over its start: the
 // display-lost ending, or, when the server was gone before GLFW reached
 // it, glfwInit's failure as ever. Each moment has every outcome accepted,

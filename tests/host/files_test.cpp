@@ -1024,6 +1024,8 @@ TEST_F(FilesTest, TheKeptStateWaitsForASaveInProgress) {
     std::thread loss([&] { lossResult = game.SaveKeptState(); });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(lossResult, 99) << "written while a save was in progress";
+    // An ending that may wait only a while gives up, having written nothing.
+    EXPECT_EQ(game.SaveKeptState(20), -3);
     EXPECT_EQ(test_ReadFile(dir.Join(".zentrovastate")), "saved");
     g_resumeSave = true;
     saver.join();
@@ -1033,6 +1035,23 @@ TEST_F(FilesTest, TheKeptStateWaitsForASaveInProgress) {
     EXPECT_EQ(g_pausedSaves, 2);
     EXPECT_EQ(test_ReadFile(dir.Join(".zentrovastate")), "newest");
     EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{".zentrovastate"});
+}
+
+// Asked from inside a save on the same thread (a fault in the save ended
+// the program there), the kept state is not written and nothing waits: the
+// save under way would never finish.
+HxZentrovaGame *g_savingGame = nullptr;
+std::atomic<int> g_resultInsideSave{99};
+
+TEST_F(FilesTest, TheKeptStateIsNotWaitedForOnTheSavingThread) {
+    HxZentrovaGame game;
+    ASSERT_EQ(game.SaveState(String(u"saved")), 0);
+    g_savingGame = &game;
+    platform_ReplaceFileHooks.beforeRename = [](const char *) { g_resultInsideSave = g_savingGame->SaveKeptState(); };
+    EXPECT_EQ(game.SaveState(String(u"newest")), 0);
+    platform_ReplaceFileHooks = platform_FileHooks();
+    EXPECT_EQ(g_resultInsideSave, -3);
+    EXPECT_EQ(test_ReadFile(dir.Join(".zentrovastate")), "newest");
 }
 
 // A PNG of 230 bytes whose third chunk claims 141 bytes where 104 are left;

@@ -21,7 +21,9 @@
 //                      connection's socket, as xcb does when it has not
 //                      read the server's end first; then the start goes on)
 //                      or "savefault" (from then on a write of the state
-//                      file faults; then the start goes on)
+//                      file faults; then the start goes on) or "save" (the
+//                      game saves its progress, as at a save point); a
+//                      list parted by commas does each in turn
 //
 // It logs to the file named by VELMORA_TESTAPP_LOG "waiting at STEP" once
 // it waits, and "window made, xcb asked N times" when the window is made.
@@ -35,10 +37,12 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "game/gm_progress.h"
 #include "host/hx_game.h"
 #include "host/hx_main.h"
 #include "host/platform/hx_platform.h"
@@ -107,14 +111,21 @@ void WaitAt(const char *step, Display *display) {
         }
         platform_SleepMs(5);
     }
-    if (then == "fault")
-        StoreThrough(g_nowhere);
-    else if (then == "replyfault")
-        ReadThrough(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    else if (then == "write")
-        g_written = write(xcb_get_file_descriptor(c), kNoOperation, sizeof kNoOperation);
-    else if (then == "savefault")
-        platform_ReplaceFileHooks.write = FaultingWrite;
+    for (size_t at = 0; at <= then.size();) {
+        const size_t comma = std::min(then.find(',', at), then.size());
+        const std::string action = then.substr(at, comma - at);
+        at = comma + 1;
+        if (action == "fault")
+            StoreThrough(g_nowhere);
+        else if (action == "replyfault")
+            ReadThrough(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        else if (action == "write")
+            g_written = write(xcb_get_file_descriptor(c), kNoOperation, sizeof kNoOperation);
+        else if (action == "savefault")
+            platform_ReplaceFileHooks.write = FaultingWrite;
+        else if (action == "save")
+            game_SaveProgress();
+    }
 }
 
 // While the window is made, and how often the connection's xcb side was
