@@ -104,6 +104,64 @@ for mode in --check 1; do
     [ "$failures" -eq 0 ] || echo "$out"
 done
 
+# A signal to the script alone while it builds: the build (here a cmake
+# that goes on until it is ended, with a child of its own) ends with the
+# script, at once, and nothing runs on.
+mkdir -p "$root/slowstubs"
+cat >"$root/slowstubs/cmake" <<STUB
+#!/bin/sh
+case "\$*" in
+*"--build build-fuzz"*)
+    sleep 600 &
+    echo \$! >"$root/sleeper"
+    echo \$\$ >"$root/building"
+    wait ;;
+esac
+exit 0
+STUB
+chmod +x "$root/slowstubs/cmake"
+# gone PID: that process has ended (a zombie has ended too).
+gone() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+    stat=${stat##*) }
+    [ "${stat%% *}" = Z ]
+}
+for sig in INT TERM; do
+    echo "--- SIG$sig to the script alone while it builds"
+    rm -f "$root/building" "$root/sleeper"
+    # With job control on, the script starts in a process group of its own
+    # and with SIGINT at its default (a shell without job control starts
+    # its background jobs with SIGINT ignored).
+    set -m
+    (cd "$root" && PATH=$root/slowstubs:$root/stubs:$PATH exec scripts/fuzz --check) >"$root/out" 2>&1 &
+    pid=$!
+    set +m
+    for _ in $(seq 600); do
+        [ -s "$root/building" ] && [ -s "$root/sleeper" ] && break
+        sleep 0.1
+    done
+    [ -s "$root/building" ] || fail "the build did not start"
+    kill -"$sig" "$pid"
+    for _ in $(seq 300); do
+        gone "$pid" && break
+        sleep 0.1
+    done
+    if ! gone "$pid"; then
+        fail "still running 30 s after SIG$sig"
+        kill -KILL -- "-$pid" 2>/dev/null
+    fi
+    wait "$pid"
+    status=$?
+    expected=$((128 + $(kill -l "$sig")))
+    [ "$status" -eq "$expected" ] || fail "status $status, not $expected"
+    for p in $(cat "$root/building" "$root/sleeper" 2>/dev/null); do
+        gone "$p" || { fail "the build's process $p outlived the script"; kill -KILL "$p"; }
+    done
+    ! grep -q 'fuzz: all passed' "$root/out" || fail "the run went on to its end"
+    [ "$failures" -eq 0 ] || cat "$root/out"
+done
+
 rm -rf "$root"
 [ "$failures" -eq 0 ] || exit 1
 echo "passed"
