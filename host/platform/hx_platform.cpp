@@ -2,13 +2,17 @@
 
 #include <GLFW/glfw3.h>
 #include <dirent.h>
+#include <endian.h>
 #include <fcntl.h>
+#include <linux/posix_acl.h>
+#include <linux/posix_acl_xattr.h>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -185,10 +189,50 @@ static int OpenOwnTempFile(const std::string &temp, int64_t deadline) {
     return -1;
 }
 
+static constexpr const char *kAccessAcl = "system.posix_acl_access";
+
+// Gives the open file `fd` the permissions of the regular file at `from`,
+// following a link: its mode and its access ACL, always with the owner's
+// read and write. A state file its owner cannot read (a `chmod a-r`, a
+// sync tool's odd mode) would leave every later start unable to read what
+// is written now. Nothing when `from` names no regular file.
+static void TakePermissions(int fd, const char *from) {
+    struct stat st;
+    if (::stat(from, &st) != 0 || !S_ISREG(st.st_mode)) return;
+    (void)::fchmod(fd, (st.st_mode & 0777) | S_IRUSR | S_IWUSR);
+    // Without its ACL the new file would give the group what the ACL's
+    // mask allows, which the mode shows in the group's place.
+    const ssize_t size = ::getxattr(from, kAccessAcl, nullptr, 0);
+    if (size <= static_cast<ssize_t>(sizeof(posix_acl_xattr_header))) return;
+    std::vector<char> acl(static_cast<size_t>(size));
+    const ssize_t got = ::getxattr(from, kAccessAcl, acl.data(), acl.size());
+    if (got <= static_cast<ssize_t>(sizeof(posix_acl_xattr_header))) return;
+    // The owner's entry stands for the owner's bits of the mode.
+    for (size_t at = sizeof(posix_acl_xattr_header); at + sizeof(posix_acl_xattr_entry) <= static_cast<size_t>(got);
+         at += sizeof(posix_acl_xattr_entry)) {
+        posix_acl_xattr_entry entry;
+        std::memcpy(&entry, acl.data() + at, sizeof entry);
+        if (le16toh(entry.e_tag) != ACL_USER_OBJ) continue;
+        entry.e_perm = htole16(le16toh(entry.e_perm) | ACL_READ | ACL_WRITE);
+        std::memcpy(acl.data() + at, &entry, sizeof entry);
+    }
+    (void)::fsetxattr(fd, kAccessAcl, acl.data(), static_cast<size_t>(got), 0);
+}
+
+// Syncs the folder of `path`, so that a rename in it is durable.
+static void SyncFolderOf(const std::string &path) {
+    const std::string folder = FolderOf(path);
+    int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
 // Temporary file beside the target, rename over it (atomic within one
 // file system), then sync the folder so the rename itself is durable. The
 // temporary file is closed, and so unlocked, only after the rename.
-int platform_ReplaceFile(const char *path, const void *data, size_t size) {
+int platform_ReplaceFile(const char *path, const void *data, size_t size, const char *permissionsOf) {
     std::string target(path);
     const long pid = static_cast<long>(getpid());
     const int64_t deadline = platform_Microseconds() + int64_t{kLockWaitMs} * 1000;
@@ -200,9 +244,8 @@ int platform_ReplaceFile(const char *path, const void *data, size_t size) {
     }
     if (fd < 0) return -1;
     // The new file takes the old one's permissions: a state file the user
-    // made private stays private.
-    struct stat old;
-    if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) (void)::fchmod(fd, old.st_mode & 0777);
+    // made private stays private, also when the name is a link to it.
+    TakePermissions(fd, permissionsOf ? permissionsOf : target.c_str());
     bool ok = size == 0 || WriteAll(fd, data, size) == static_cast<long>(size);
     ok = ok && ::fsync(fd) == 0;
     if (ok && platform_ReplaceFileHooks.beforeRename) platform_ReplaceFileHooks.beforeRename(temp.c_str());
@@ -210,12 +253,7 @@ int platform_ReplaceFile(const char *path, const void *data, size_t size) {
     if (!ok) ::unlink(temp.c_str());
     ::close(fd);
     if (!ok) return -2;
-    const std::string folder = FolderOf(target);
-    int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    SyncFolderOf(target);
     return 0;
 }
 

@@ -26,8 +26,9 @@ int64_t platform_FileBytesLeft(FILE *f);
 // either the old content or the new one, never a mixture: the bytes go to
 // a temporary file in the same folder (the target's path + ".tmp" + the
 // process id), which is flushed to the disk and renamed over the target.
-// The new file takes the permissions of the old one when that is a regular
-// file.
+// The new file takes the permissions of the file at `permissionsOf` (the
+// target itself when null), following a link, when that is a regular file:
+// its mode and its access ACL, always with the owner's read and write.
 // The writer holds a lock on its temporary file from the moment it has it
 // until after the rename. Whatever else stands at that name (a link, a
 // FIFO, a hard-linked file, an empty folder) is removed, never followed,
@@ -39,7 +40,7 @@ int64_t platform_FileBytesLeft(FILE *f);
 // 0 done, -1 the temporary file could not be created at any of them, -2
 // writing, syncing or renaming failed. On failure the old file is
 // untouched and no temporary file is left.
-int platform_ReplaceFile(const char *path, const void *data, size_t size);
+int platform_ReplaceFile(const char *path, const void *data, size_t size, const char *permissionsOf = nullptr);
 inline constexpr int platform_ReplaceTempNames = 8;
 
 // Fault injection for tests of platform_ReplaceFile: `write` stands in for
