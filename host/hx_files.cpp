@@ -250,6 +250,15 @@ bool host_CopyFile(const std::string &from, const std::string &to, int64_t cap) 
     return bytes && WriteCopy(from, to, bytes, length);
 }
 
+bool host_KeepFile(const std::string &from, const std::string &to, int64_t cap) {
+    int length = 0;
+    unsigned char *bytes = ReadFileAt(from, &length, cap);
+    if (bytes) return WriteCopy(from, to, bytes, length);
+    // What cannot be read (no read permission, beyond the cap, a read
+    // error) is moved instead, before a save replaces it.
+    return platform_MoveAside(from.c_str(), to.c_str());
+}
+
 String HxGame::LoadState() {
     HxRead found;
     String text = ReadText(kStateFile, host_StateFileCap, &found);

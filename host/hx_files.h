@@ -66,3 +66,8 @@ std::string host_DamagedStateFilePath();
 // cannot be read (more than `cap` bytes included) or the copy cannot be
 // written.
 bool host_CopyFile(const std::string &from, const std::string &to, int64_t cap);
+// Keeps a damaged or unreadable file at `to`: a copy (host_CopyFile) when
+// it can be read, else, when it is a regular file or a link to one, the
+// file itself moved there (platform_MoveAside). False when it is kept
+// nowhere.
+bool host_KeepFile(const std::string &from, const std::string &to, int64_t cap);

@@ -257,6 +257,24 @@ int platform_ReplaceFile(const char *path, const void *data, size_t size, const 
     return 0;
 }
 
+bool platform_MoveAside(const char *path, const char *to) {
+    struct stat st, kept;
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    // `path` a link to the file at `to`, or another name of it: the file is
+    // there already, and a rename would put the link in its place.
+    if (::stat(to, &kept) == 0 && SameFile(st, kept)) return true;
+    if (::rename(path, to) != 0) return false;
+    // An empty file, which holds no record, stands in at the name with the
+    // moved file's permissions, for the next write there to take them.
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        TakePermissions(fd, to);
+        ::close(fd);
+    }
+    SyncFolderOf(path);
+    return true;
+}
+
 // A timed wait that ends by time-out.
 void platform_SleepMs(int ms) {
     if (ms <= 0) return;

@@ -43,6 +43,15 @@ int64_t platform_FileBytesLeft(FILE *f);
 int platform_ReplaceFile(const char *path, const void *data, size_t size, const char *permissionsOf = nullptr);
 inline constexpr int platform_ReplaceTempNames = 8;
 
+// Moves a regular file at `path`, or a link to one, to `to` in the same
+// folder by a rename, which needs no read of it (it may be unreadable), and
+// leaves an empty file at `path` with its permissions (as
+// platform_ReplaceFile gives them). True when the file is at `to` then,
+// also when `path` was a link to it or another name of it (nothing is
+// moved). Anything else at `path` (nothing, a FIFO, a device, a folder)
+// stays: false.
+bool platform_MoveAside(const char *path, const char *to);
+
 // Fault injection for tests of platform_ReplaceFile: `write` stands in for
 // the system write; `beforeRename` runs after the temporary file is
 // complete and just before the rename. Null means the normal behaviour.
