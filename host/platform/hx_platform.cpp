@@ -40,6 +40,29 @@ std::string platform_ExecutablePath() {
     }
 }
 
+// Opens the regular file at `path` again, waiting as a plain open does:
+// for another process's lease on it (Samba takes them on the files it
+// serves) to be given up. The name is not opened again to wait, since it
+// may have become a FIFO meanwhile, whose open would wait for a writer for
+// ever: the very file found there is opened again through its O_PATH
+// descriptor, and only when it is a regular file.
+static int OpenWaitingForLease(const char *path, int access) {
+    const int found = ::open(path, O_PATH | O_CLOEXEC);
+    if (found < 0) return -1;
+    struct stat st;
+    int fd = -1;
+    if (::fstat(found, &st) == 0 && S_ISREG(st.st_mode)) {
+        const std::string same = "/proc/self/fd/" + std::to_string(found);
+        do {
+            fd = ::open(same.c_str(), access | O_NOCTTY | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+    }
+    const int openError = errno;
+    ::close(found);
+    errno = openError;
+    return fd;
+}
+
 // fopen for writing. For reading, the open must not wait (a FIFO's waits
 // for a writer) and only a regular file is taken (a FIFO or a device such as
 // /dev/zero may never end). Linux file names are bytes, and ours are UTF-8.
@@ -47,7 +70,10 @@ FILE *platform_OpenFile(const char *path, const char *mode, bool *missing) {
     if (missing) *missing = false;
     if (mode[0] != 'r') return std::fopen(path, mode);
     const int access = std::strchr(mode, '+') ? O_RDWR : O_RDONLY;
-    const int fd = ::open(path, access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = ::open(path, access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // That open fails at once on a regular file under another process's
+    // lease, while the lease is being broken; the file is not unreadable.
+    if (fd < 0 && errno == EWOULDBLOCK) fd = OpenWaitingForLease(path, access);
     if (fd < 0) {
         if (missing) *missing = errno == ENOENT;
         return nullptr;

@@ -13,9 +13,12 @@ std::string platform_ExecutablePath();
 
 // Opens a file by its UTF-8 path with a C mode ("rb", "wb", ...); null on
 // failure. A mode that reads ("r...") takes only a regular file and never
-// waits: a FIFO, a device or a folder at the path fails at once, as a file
-// that cannot be read. `missing`, when given, tells whether the failure was
-// that nothing is at the path (a dangling link included).
+// waits for a writer: a FIFO, a device or a folder at the path fails at
+// once, as a file that cannot be read. A regular file under another
+// process's lease is waited for as any reader waits, until the holder
+// gives the lease up (or the system breaks it). `missing`, when given,
+// tells whether the failure was that nothing is at the path (a dangling
+// link included).
 FILE *platform_OpenFile(const char *path, const char *mode, bool *missing = nullptr);
 
 // How many bytes of an open regular file lie beyond its present position;

@@ -359,6 +359,50 @@ TEST_F(FilesTest, StateFileReading) {
     EXPECT_EQ(U8(game.LoadState()), "saved");
 }
 
+// A state file under another process's write lease (Samba takes them on
+// the files it serves) is read once the holder has given the lease up, as
+// any reader that waits reads it, and is not taken for unreadable: an open
+// that must not wait fails at once while the lease is being broken.
+TEST_F(FilesTest, AStateFileUnderAWriteLeaseIsReadOnceTheLeaseIsGivenUp) {
+    HxZentrovaGame game;
+    ASSERT_TRUE(test_WriteFile(".zentrovastate", "leased"));
+    int talk[2];
+    ASSERT_EQ(pipe(talk), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        close(talk[0]);
+        sigset_t breakSignal;
+        sigemptyset(&breakSignal);
+        sigaddset(&breakSignal, SIGIO);
+        pthread_sigmask(SIG_BLOCK, &breakSignal, nullptr);
+        const int fd = open(".zentrovastate", O_RDONLY | O_CLOEXEC);
+        const char taken = fd >= 0 && fcntl(fd, F_SETLEASE, F_WRLCK) == 0 ? 'L' : 'E';
+        (void)!write(talk[1], &taken, 1);
+        if (taken != 'L') _exit(1);
+        // The lease is given up when a reader asks for it to be broken (the
+        // wait's end only keeps a holder whose test has died from staying).
+        const struct timespec end = {120, 0};
+        const char broken = sigtimedwait(&breakSignal, nullptr, &end) == SIGIO ? 'B' : 'T';
+        fcntl(fd, F_SETLEASE, F_UNLCK);
+        (void)!write(talk[1], &broken, 1);
+        _exit(0);
+    }
+    close(talk[1]);
+    char taken = 0, broken = 0;
+    ASSERT_EQ(read(talk[0], &taken, 1), 1);
+    EXPECT_EQ(taken, 'L') << "no write lease could be taken here (fs.leases-enable?)";
+    if (taken == 'L') {
+        EXPECT_EQ(U8(game.LoadState()), "leased");
+        EXPECT_FALSE(game.StateUnreadable());
+        EXPECT_EQ(read(talk[0], &broken, 1), 1);
+        EXPECT_EQ(broken, 'B') << "the reader did not ask for the lease";
+    }
+    close(talk[0]);
+    int status = 0;
+    EXPECT_EQ(waitpid(holder, &status, 0), holder);
+}
+
 long FailingWrite(int, const void *, size_t) { return -1; }
 long ShortWrite(int fd, const void *data, size_t size) {
     // Half of the bytes, then the disk is full.
