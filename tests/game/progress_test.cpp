@@ -262,7 +262,10 @@ TEST_F(ProgressTest, AStateFileThatCannotBeReadIsKeptAndTheNextStartReadsTheSave
          },
          kept + starts, "file 0640: 1048577 bytes", "file 0640: " + saved, nullptr, ""},
         {"a link to a file without read permission",
-         [&] { return mkdir("saves", 0755) == 0 && file("saves/real", record, 0200) && symlink("saves/real", ".zentrovastate") == 0; },
+         [&] {
+             return mkdir("saves", 0755) == 0 && file("saves/real", record, 0200) &&
+                    symlink("saves/real", ".zentrovastate") == 0;
+         },
          kept + starts, "link to saves/real", "file 0600: " + saved, "saves/real", "file 0200: " + record},
         {"damaged, and readable by its owner only",
          [&] { return file(".zentrovastate", "{\"coins\":66", 0600); }, kept + starts,
@@ -271,9 +274,15 @@ TEST_F(ProgressTest, AStateFileThatCannotBeReadIsKeptAndTheNextStartReadsTheSave
          "Velmora: the saved progress in .zentrovastate could not be read\n" + starts, "none", "file 0644: " + saved,
          nullptr, ""},
         {"a link to the kept copy, which cannot be read",
-         [&] { return file(".zentrovastate.bad", record, 0200) && symlink(".zentrovastate.bad", ".zentrovastate") == 0; },
+         [&] {
+             return file(".zentrovastate.bad", record, 0200) && symlink(".zentrovastate.bad", ".zentrovastate") == 0;
+         },
          kept + starts, "file 0200: " + record, "file 0600: " + saved, nullptr, ""},
     };
+    // The host finds its own folder (through /proc/self/exe) at its first
+    // path, here: the ordinary user may not reach "/" (a chroot's root
+    // folder is often closed to all but root).
+    (void)game->PathToFilePath(String(u"./.zentrovastate"));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         dir.Clear();
