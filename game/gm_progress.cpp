@@ -142,7 +142,9 @@ void game_LoadProgress() {
     progress_LevelCampaign = ClampLevel(progress_LevelCampaign);
     progress_LevelOpenWorld = ClampLevel(progress_LevelOpenWorld);
     if (whole) return;
-    bool kept = host_CopyFile(host_StateFilePath(), host_DamagedStateFilePath(), host_StateFileCap);
+    // Kept before the next save replaces it: a copy, or the file itself
+    // when it cannot be read.
+    bool kept = host_KeepFile(host_StateFilePath(), host_DamagedStateFilePath(), host_StateFileCap);
     String line(u"Velmora: the saved progress in .zentrovastate could not be read");
     if (kept) line = line + String(u"; it is kept as .zentrovastate.bad");
     lang_Print(line);

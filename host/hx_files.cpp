@@ -242,16 +242,37 @@ String HxGame::LoadString(String path) {
 std::string host_StateFilePath() { return host_ToUtf8(kStateFile); }
 std::string host_DamagedStateFilePath() { return host_StateFilePath() + kDamagedCopyMark; }
 
-bool host_CopyFile(const std::string &from, const std::string &to, int64_t cap) {
-    FILE *f = platform_OpenFile(from.c_str(), "rb");
-    if (!f) return false;
-    int length = 0;
-    unsigned char *bytes = host_ReadWholeFile(f, &length, cap);
+namespace {
+// The file's bytes (at most `cap`), or null when it cannot be read.
+unsigned char *ReadFileAt(const std::string &path, int *length, int64_t cap) {
+    FILE *f = platform_OpenFile(path.c_str(), "rb");
+    if (!f) return nullptr;
+    unsigned char *bytes = host_ReadWholeFile(f, length, cap);
     std::fclose(f);
-    if (!bytes) return false;
-    bool copied = platform_ReplaceFile(to.c_str(), bytes, static_cast<size_t>(length)) == 0;
+    return bytes;
+}
+
+bool WriteCopy(const std::string &from, const std::string &to, unsigned char *bytes, int length) {
+    // The copy of a private file is private too.
+    const bool copied = platform_ReplaceFile(to.c_str(), bytes, static_cast<size_t>(length), from.c_str()) == 0;
     std::free(bytes);
     return copied;
+}
+}  // namespace
+
+bool host_CopyFile(const std::string &from, const std::string &to, int64_t cap) {
+    int length = 0;
+    unsigned char *bytes = ReadFileAt(from, &length, cap);
+    return bytes && WriteCopy(from, to, bytes, length);
+}
+
+bool host_KeepFile(const std::string &from, const std::string &to, int64_t cap) {
+    int length = 0;
+    unsigned char *bytes = ReadFileAt(from, &length, cap);
+    if (bytes) return WriteCopy(from, to, bytes, length);
+    // What cannot be read (no read permission, beyond the cap, a read
+    // error) is moved instead, before a save replaces it.
+    return platform_MoveAside(from.c_str(), to.c_str());
 }
 
 String HxGame::LoadState() {

@@ -61,7 +61,13 @@ std::string host_StateFilePath();
 // Where a state file that could not be read is kept: its path + ".bad".
 // Each save removes what copies there killed before their rename left.
 std::string host_DamagedStateFilePath();
-// Copies a file's bytes to another path, replacing it atomically; false
-// when the source cannot be read (more than `cap` bytes included) or the
-// copy cannot be written.
+// Copies a file's bytes to another path, replacing it atomically, with
+// the source's permissions (platform_ReplaceFile); false when the source
+// cannot be read (more than `cap` bytes included) or the copy cannot be
+// written.
 bool host_CopyFile(const std::string &from, const std::string &to, int64_t cap);
+// Keeps a damaged or unreadable file at `to`: a copy (host_CopyFile) when
+// it can be read, else, when it is a regular file or a link to one, the
+// file itself moved there (platform_MoveAside). False when it is kept
+// nowhere.
+bool host_KeepFile(const std::string &from, const std::string &to, int64_t cap);

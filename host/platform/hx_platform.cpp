@@ -2,13 +2,17 @@
 
 #include <GLFW/glfw3.h>
 #include <dirent.h>
+#include <endian.h>
 #include <fcntl.h>
+#include <linux/posix_acl.h>
+#include <linux/posix_acl_xattr.h>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -36,6 +40,29 @@ std::string platform_ExecutablePath() {
     }
 }
 
+// Opens the regular file at `path` again, waiting as a plain open does:
+// for another process's lease on it (Samba takes them on the files it
+// serves) to be given up. The name is not opened again to wait, since it
+// may have become a FIFO meanwhile, whose open would wait for a writer for
+// ever: the very file found there is opened again through its O_PATH
+// descriptor, and only when it is a regular file.
+static int OpenWaitingForLease(const char *path, int access) {
+    const int found = ::open(path, O_PATH | O_CLOEXEC);
+    if (found < 0) return -1;
+    struct stat st;
+    int fd = -1;
+    if (::fstat(found, &st) == 0 && S_ISREG(st.st_mode)) {
+        const std::string same = "/proc/self/fd/" + std::to_string(found);
+        do {
+            fd = ::open(same.c_str(), access | O_NOCTTY | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+    }
+    const int openError = errno;
+    ::close(found);
+    errno = openError;
+    return fd;
+}
+
 // fopen for writing. For reading, the open must not wait (a FIFO's waits
 // for a writer) and only a regular file is taken (a FIFO or a device such as
 // /dev/zero may never end). Linux file names are bytes, and ours are UTF-8.
@@ -43,7 +70,10 @@ FILE *platform_OpenFile(const char *path, const char *mode, bool *missing) {
     if (missing) *missing = false;
     if (mode[0] != 'r') return std::fopen(path, mode);
     const int access = std::strchr(mode, '+') ? O_RDWR : O_RDONLY;
-    const int fd = ::open(path, access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = ::open(path, access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // That open fails at once on a regular file under another process's
+    // lease, while the lease is being broken; the file is not unreadable.
+    if (fd < 0 && errno == EWOULDBLOCK) fd = OpenWaitingForLease(path, access);
     if (fd < 0) {
         if (missing) *missing = errno == ENOENT;
         return nullptr;
@@ -185,10 +215,50 @@ static int OpenOwnTempFile(const std::string &temp, int64_t deadline) {
     return -1;
 }
 
+static constexpr const char *kAccessAcl = "system.posix_acl_access";
+
+// Gives the open file `fd` the permissions of the regular file at `from`,
+// following a link: its mode and its access ACL, always with the owner's
+// read and write. A state file its owner cannot read (a `chmod a-r`, a
+// sync tool's odd mode) would leave every later start unable to read what
+// is written now. Nothing when `from` names no regular file.
+static void TakePermissions(int fd, const char *from) {
+    struct stat st;
+    if (::stat(from, &st) != 0 || !S_ISREG(st.st_mode)) return;
+    (void)::fchmod(fd, (st.st_mode & 0777) | S_IRUSR | S_IWUSR);
+    // Without its ACL the new file would give the group what the ACL's
+    // mask allows, which the mode shows in the group's place.
+    const ssize_t size = ::getxattr(from, kAccessAcl, nullptr, 0);
+    if (size <= static_cast<ssize_t>(sizeof(posix_acl_xattr_header))) return;
+    std::vector<char> acl(static_cast<size_t>(size));
+    const ssize_t got = ::getxattr(from, kAccessAcl, acl.data(), acl.size());
+    if (got <= static_cast<ssize_t>(sizeof(posix_acl_xattr_header))) return;
+    // The owner's entry stands for the owner's bits of the mode.
+    for (size_t at = sizeof(posix_acl_xattr_header); at + sizeof(posix_acl_xattr_entry) <= static_cast<size_t>(got);
+         at += sizeof(posix_acl_xattr_entry)) {
+        posix_acl_xattr_entry entry;
+        std::memcpy(&entry, acl.data() + at, sizeof entry);
+        if (le16toh(entry.e_tag) != ACL_USER_OBJ) continue;
+        entry.e_perm = htole16(le16toh(entry.e_perm) | ACL_READ | ACL_WRITE);
+        std::memcpy(acl.data() + at, &entry, sizeof entry);
+    }
+    (void)::fsetxattr(fd, kAccessAcl, acl.data(), static_cast<size_t>(got), 0);
+}
+
+// Syncs the folder of `path`, so that a rename in it is durable.
+static void SyncFolderOf(const std::string &path) {
+    const std::string folder = FolderOf(path);
+    int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
 // Temporary file beside the target, rename over it (atomic within one
 // file system), then sync the folder so the rename itself is durable. The
 // temporary file is closed, and so unlocked, only after the rename.
-int platform_ReplaceFile(const char *path, const void *data, size_t size) {
+int platform_ReplaceFile(const char *path, const void *data, size_t size, const char *permissionsOf) {
     std::string target(path);
     const long pid = static_cast<long>(getpid());
     const int64_t deadline = platform_Microseconds() + int64_t{kLockWaitMs} * 1000;
@@ -200,9 +270,8 @@ int platform_ReplaceFile(const char *path, const void *data, size_t size) {
     }
     if (fd < 0) return -1;
     // The new file takes the old one's permissions: a state file the user
-    // made private stays private.
-    struct stat old;
-    if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) (void)::fchmod(fd, old.st_mode & 0777);
+    // made private stays private, also when the name is a link to it.
+    TakePermissions(fd, permissionsOf ? permissionsOf : target.c_str());
     bool ok = size == 0 || WriteAll(fd, data, size) == static_cast<long>(size);
     ok = ok && ::fsync(fd) == 0;
     if (ok && platform_ReplaceFileHooks.beforeRename) platform_ReplaceFileHooks.beforeRename(temp.c_str());
@@ -210,13 +279,26 @@ int platform_ReplaceFile(const char *path, const void *data, size_t size) {
     if (!ok) ::unlink(temp.c_str());
     ::close(fd);
     if (!ok) return -2;
-    const std::string folder = FolderOf(target);
-    int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    SyncFolderOf(target);
     return 0;
+}
+
+bool platform_MoveAside(const char *path, const char *to) {
+    struct stat st, kept;
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    // `path` a link to the file at `to`, or another name of it: the file is
+    // there already, and a rename would put the link in its place.
+    if (::stat(to, &kept) == 0 && SameFile(st, kept)) return true;
+    if (::rename(path, to) != 0) return false;
+    // An empty file, which holds no record, stands in at the name with the
+    // moved file's permissions, for the next write there to take them.
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        TakePermissions(fd, to);
+        ::close(fd);
+    }
+    SyncFolderOf(path);
+    return true;
 }
 
 // A timed wait that ends by time-out.

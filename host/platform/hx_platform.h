@@ -13,9 +13,12 @@ std::string platform_ExecutablePath();
 
 // Opens a file by its UTF-8 path with a C mode ("rb", "wb", ...); null on
 // failure. A mode that reads ("r...") takes only a regular file and never
-// waits: a FIFO, a device or a folder at the path fails at once, as a file
-// that cannot be read. `missing`, when given, tells whether the failure was
-// that nothing is at the path (a dangling link included).
+// waits for a writer: a FIFO, a device or a folder at the path fails at
+// once, as a file that cannot be read. A regular file under another
+// process's lease is waited for as any reader waits, until the holder
+// gives the lease up (or the system breaks it). `missing`, when given,
+// tells whether the failure was that nothing is at the path (a dangling
+// link included).
 FILE *platform_OpenFile(const char *path, const char *mode, bool *missing = nullptr);
 
 // How many bytes of an open regular file lie beyond its present position;
@@ -26,8 +29,9 @@ int64_t platform_FileBytesLeft(FILE *f);
 // either the old content or the new one, never a mixture: the bytes go to
 // a temporary file in the same folder (the target's path + ".tmp" + the
 // process id), which is flushed to the disk and renamed over the target.
-// The new file takes the permissions of the old one when that is a regular
-// file.
+// The new file takes the permissions of the file at `permissionsOf` (the
+// target itself when null), following a link, when that is a regular file:
+// its mode and its access ACL, always with the owner's read and write.
 // The writer holds a lock on its temporary file from the moment it has it
 // until after the rename. Whatever else stands at that name (a link, a
 // FIFO, a hard-linked file, an empty folder) is removed, never followed,
@@ -39,8 +43,17 @@ int64_t platform_FileBytesLeft(FILE *f);
 // 0 done, -1 the temporary file could not be created at any of them, -2
 // writing, syncing or renaming failed. On failure the old file is
 // untouched and no temporary file is left.
-int platform_ReplaceFile(const char *path, const void *data, size_t size);
+int platform_ReplaceFile(const char *path, const void *data, size_t size, const char *permissionsOf = nullptr);
 inline constexpr int platform_ReplaceTempNames = 8;
+
+// Moves a regular file at `path`, or a link to one, to `to` in the same
+// folder by a rename, which needs no read of it (it may be unreadable), and
+// leaves an empty file at `path` with its permissions (as
+// platform_ReplaceFile gives them). True when the file is at `to` then,
+// also when `path` was a link to it or another name of it (nothing is
+// moved). Anything else at `path` (nothing, a FIFO, a device, a folder)
+// stays: false.
+bool platform_MoveAside(const char *path, const char *to);
 
 // Fault injection for tests of platform_ReplaceFile: `write` stands in for
 // the system write; `beforeRename` runs after the temporary file is

@@ -3,23 +3,29 @@
 // moment leaves a whole record.
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 
 #include "game/gm_globals.h"
 #include "game/gm_progress.h"
+#include "host/hx_files.h"
 #include "host/hx_game.h"
 #include "host/hx_main.h"
 #include "tests/game/support/headless.h"
 #include "tests/game/support/session.h"
 #include "tests/runtime/rt_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -158,6 +164,149 @@ TEST(ProgressSessionTest, AStateFileThatCannotBeReadIsReplacedByTheNextSave) {
     ASSERT_TRUE(S_ISREG(st.st_mode)) << "still the FIFO";
     EXPECT_EQ(s.ReadState(), kInitial);
     EXPECT_FALSE(test_Exists(".zentrovastate.bad"));
+}
+
+// What is at a path: "none", "link to TARGET", "folder", "fifo", or
+// "file MODE: BYTES" (a large file's size instead of its bytes).
+std::string Describe(const std::string &path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return "none";
+    if (S_ISLNK(st.st_mode)) {
+        char target[256];
+        const ssize_t n = readlink(path.c_str(), target, sizeof target);
+        return "link to " + std::string(target, n > 0 ? static_cast<size_t>(n) : 0);
+    }
+    if (S_ISFIFO(st.st_mode)) return "fifo";
+    if (!S_ISREG(st.st_mode)) return "other";
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    const std::string bytes = st.st_size > 200 ? std::to_string(st.st_size) + " bytes" : test_ReadFile(path);
+    return "file " + std::string(mode) + ": " + bytes;
+}
+
+// Runs `body` in a child process as an ordinary user runs the game, and
+// gives what it printed. Root opens every file whatever its mode, so as
+// root the child first takes the ids 65534 (nobody's), to which `folder`,
+// its current folder, is handed. The child's umask is 022.
+std::string AsAnOrdinaryUser(const std::string &folder, const std::function<void()> &body) {
+    const bool root = geteuid() == 0;
+    if (root && chown(folder.c_str(), 65534, 65534) != 0) return "cannot hand the folder over";
+    int out[2];
+    if (pipe(out) != 0) return "no pipe";
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child < 0) return "no fork";
+    if (child == 0) {
+        close(out[0]);
+        if (dup2(out[1], STDOUT_FILENO) < 0) _exit(2);
+        if (root && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+            std::printf("cannot become uid 65534\n");
+            std::fflush(stdout);
+            _exit(3);
+        }
+        umask(022);
+        body();
+        std::fflush(stdout);
+        _exit(0);
+    }
+    close(out[1]);
+    int status = 0;
+    const ::testing::AssertionResult ended =
+        test_WaitUntil("the ordinary user's run to end", [&] { return waitpid(child, &status, WNOHANG) == child; });
+    EXPECT_TRUE(ended);
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    std::string printed;
+    char buf[4096];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) printed.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << ": " << printed;
+    return printed;
+}
+
+// A state file the game cannot read, as an ordinary user meets it (no read
+// permission, beyond its cap, through a link), is kept as
+// .zentrovastate.bad before a save replaces it (moved, since a rename
+// needs no read), and the save writes a file the next start reads: the
+// owner may read and write it, and it keeps the rest of the old one's
+// permissions. A damaged file that can be read is copied, the copy with its
+// permissions. What holds no progress (a FIFO) is not kept, and a state
+// file that is a link to the kept copy leaves that copy alone.
+TEST_F(ProgressTest, AStateFileThatCannotBeReadIsKeptAndTheNextStartReadsTheSave) {
+    const std::string record = R"({"coins":66,"lvlcampaign":3})";
+    const std::string saved =
+        R"({"cntbighealing":0,"cnthealing":0,"cntinvulnerability":0,"cntrevive":0,"coins":5,"lvlcampaign":1,"lvlopenworld":1})";
+    const std::string kept = "Velmora: the saved progress in .zentrovastate could not be read; it is kept as "
+                             ".zentrovastate.bad\n";
+    const std::string starts = "first start: 0 coins\nsecond start: 5 coins\n";
+    // Each plant runs as the ordinary user, in the folder.
+    const auto file = [](const std::string &name, const std::string &bytes, mode_t mode) {
+        return test_WriteFile(name, bytes) && chmod(name.c_str(), mode) == 0;
+    };
+    const struct {
+        const char *what;
+        std::function<bool()> plant;
+        std::string output, bad, state;
+        const char *other;  // a further file to look at, or null
+        std::string otherAfter;
+    } cases[] = {
+        {"no read permission", [&] { return file(".zentrovastate", record, 0200); }, kept + starts,
+         "file 0200: " + record, "file 0600: " + saved, nullptr, ""},
+        {"no permission at all", [&] { return file(".zentrovastate", record, 0); }, kept + starts,
+         "file 0000: " + record, "file 0600: " + saved, nullptr, ""},
+        {"beyond its cap",
+         [&] {
+             return file(".zentrovastate", record, 0640) && truncate(".zentrovastate", host_StateFileCap + 1) == 0;
+         },
+         kept + starts, "file 0640: 1048577 bytes", "file 0640: " + saved, nullptr, ""},
+        {"a link to a file without read permission",
+         [&] {
+             return mkdir("saves", 0755) == 0 && file("saves/real", record, 0200) &&
+                    symlink("saves/real", ".zentrovastate") == 0;
+         },
+         kept + starts, "link to saves/real", "file 0600: " + saved, "saves/real", "file 0200: " + record},
+        {"damaged, and readable by its owner only",
+         [&] { return file(".zentrovastate", "{\"coins\":66", 0600); }, kept + starts,
+         "file 0600: {\"coins\":66", "file 0600: " + saved, nullptr, ""},
+        {"a FIFO", [] { return mkfifo(".zentrovastate", 0600) == 0; },
+         "Velmora: the saved progress in .zentrovastate could not be read\n" + starts, "none", "file 0644: " + saved,
+         nullptr, ""},
+        {"a link to the kept copy, which cannot be read",
+         [&] {
+             return file(".zentrovastate.bad", record, 0200) && symlink(".zentrovastate.bad", ".zentrovastate") == 0;
+         },
+         kept + starts, "file 0200: " + record, "file 0600: " + saved, nullptr, ""},
+    };
+    // The host finds its own folder (through /proc/self/exe) at its first
+    // path, here: the ordinary user may not reach "/" (a chroot's root
+    // folder is often closed to all but root).
+    (void)game->PathToFilePath(String(u"./.zentrovastate"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.Clear();
+        const std::string printed = AsAnOrdinaryUser(dir.Path(), [&] {
+            if (!c.plant()) {
+                std::printf("the plant failed: %s\n", std::strerror(errno));
+                return;
+            }
+            program_InitGlobals();
+            game_LoadProgress();
+            std::printf("first start: %d coins\n", progress_Coins);
+            progress_Coins = 5;
+            game_SaveProgress();
+            program_InitGlobals();
+            game_LoadProgress();
+            std::printf("second start: %d coins\n", progress_Coins);
+        });
+        EXPECT_EQ(printed, c.output);
+        EXPECT_EQ(Describe(".zentrovastate.bad"), c.bad);
+        EXPECT_EQ(Describe(".zentrovastate"), c.state);
+        if (c.other) {
+            EXPECT_EQ(Describe(c.other), c.otherAfter);
+        }
+    }
 }
 
 TEST_F(ProgressTest, FailedSavePrintsALineAndGoesOn) {

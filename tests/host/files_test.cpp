@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,11 +15,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -193,27 +196,158 @@ std::string ModeOf(const std::string &path) {
     return text;
 }
 
+bool IsLink(const std::string &path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 // The new state file takes the old one's permissions (one the user made
-// private stays so); with no old regular file it is made as any file is.
+// private stays so), always with the owner's read and write: a mode that
+// lacks them (a user's `chmod a-r`, a sync tool's odd mode) would make
+// every later start unable to read what this save wrote. Through a link it
+// takes them from the file the link points to, while the save itself
+// replaces the link with a file and leaves that file alone; with no old
+// regular file it is made as any file is.
 TEST_F(FilesTest, TheSaveKeepsTheStateFilesPermissions) {
     HxZentrovaGame game;
     const mode_t mask = umask(022);
-    for (const char *mode : {"0600", "0640", "0444", "0604"}) {
-        SCOPED_TRACE(mode);
+    const struct {
+        const char *mode, *kept;
+    } modes[] = {
+        {"0600", "0600"}, {"0640", "0640"}, {"0604", "0604"}, {"0444", "0644"}, {"0200", "0600"}, {"0000", "0600"},
+    };
+    for (const auto &m : modes) {
+        SCOPED_TRACE(m.mode);
         ASSERT_EQ(game.SaveState(String(u"old")), 0);
-        ASSERT_EQ(chmod(".zentrovastate", static_cast<mode_t>(std::strtol(mode, nullptr, 8))), 0);
+        ASSERT_EQ(chmod(".zentrovastate", static_cast<mode_t>(std::strtol(m.mode, nullptr, 8))), 0);
         EXPECT_EQ(game.SaveState(String(u"new")), 0);
         EXPECT_EQ(test_ReadFile(dir.Join(".zentrovastate")), "new");
-        EXPECT_EQ(ModeOf(".zentrovastate"), mode);
+        EXPECT_EQ(ModeOf(".zentrovastate"), m.kept);
     }
-    for (const auto &plant : std::vector<std::function<int()>>{
-             [] { return 0; },
-             [] { return symlink("elsewhere", ".zentrovastate"); },
-         }) {
+    const struct {
+        const char *what;
+        std::function<int()> plant;
+        const char *mode;
+    } plants[] = {
+        {"nothing", [] { return 0; }, "0644"},
+        {"a dangling link", [] { return symlink("elsewhere", ".zentrovastate"); }, "0644"},
+        {"a link to a 0600 file", [] { return symlink("saves/real", ".zentrovastate"); }, "0600"},
+        {"a link to a 0200 file", [] { return chmod("saves/real", 0200) || symlink("saves/real", ".zentrovastate"); },
+         "0600"},
+    };
+    for (const auto &p : plants) {
+        SCOPED_TRACE(p.what);
         std::remove(".zentrovastate");
-        ASSERT_EQ(plant(), 0);
+        dir.Write("saves/real", "real");
+        ASSERT_EQ(chmod("saves/real", 0600), 0);
+        ASSERT_EQ(p.plant(), 0);
+        const std::string realMode = ModeOf("saves/real");
         EXPECT_EQ(game.SaveState(String(u"new")), 0);
-        EXPECT_EQ(ModeOf(".zentrovastate"), "0644");
+        EXPECT_FALSE(IsLink(".zentrovastate"));
+        EXPECT_EQ(test_ReadFile(dir.Join(".zentrovastate")), "new");
+        EXPECT_EQ(ModeOf(".zentrovastate"), p.mode);
+        EXPECT_EQ(test_ReadFile(dir.Join("saves/real")), "real");
+        EXPECT_EQ(ModeOf("saves/real"), realMode);
+    }
+    umask(mask);
+}
+
+// An access ACL as the file system keeps it (system.posix_acl_access): a
+// version, then the entries (tag, permissions, id) in the order it sorts
+// them, ids only for named users and groups.
+struct AclEntry {
+    uint16_t tag, perm;
+    uint32_t id;
+};
+constexpr uint32_t kNoId = 0xFFFFFFFF;
+constexpr uint16_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20;
+
+std::string Acl(std::initializer_list<AclEntry> entries) {
+    std::string bytes(4, '\0');
+    const uint32_t version = 2;
+    std::memcpy(bytes.data(), &version, 4);
+    for (const AclEntry &e : entries) bytes.append(reinterpret_cast<const char *>(&e), sizeof e);
+    return bytes;
+}
+
+// The file's access ACL as getfacl writes it on one line ("user::rw-
+// user:4321:r-- ..."), "" when it has none.
+std::string AclOf(const std::string &path) {
+    char buf[1024];
+    const ssize_t n = getxattr(path.c_str(), "system.posix_acl_access", buf, sizeof buf);
+    std::string text;
+    for (ssize_t at = 4; at + static_cast<ssize_t>(sizeof(AclEntry)) <= n; at += sizeof(AclEntry)) {
+        AclEntry e;
+        std::memcpy(&e, buf + at, sizeof e);
+        const char *tag = e.tag == kUserObj || e.tag == kUser   ? "user"
+                          : e.tag == kGroupObj || e.tag == 0x08 ? "group"
+                          : e.tag == kMask                      ? "mask"
+                                                                : "other";
+        text += text.empty() ? "" : " ";
+        text += std::string(tag) + ":" + (e.id == kNoId ? "" : std::to_string(e.id)) + ":";
+        text += std::string(e.perm & 4 ? "r" : "-") + (e.perm & 2 ? "w" : "-") + (e.perm & 1 ? "x" : "-");
+    }
+    return text;
+}
+
+// An ACL on the state file (a second user may read it, the group may not)
+// is carried by the save and by the kept copy of a damaged file, with the
+// owner's read and write as for a mode; a new file without it would give
+// the group what the ACL's mask allows.
+TEST_F(FilesTest, TheSaveAndTheKeptCopyCarryTheStateFilesAcl) {
+    HxZentrovaGame game;
+    const char *readable = "user::rw- user:4321:r-- group::--- mask::r-- other::---";
+    const struct {
+        const char *what;
+        std::string acl;
+        const char *set, *carried;
+    } cases[] = {
+        {"another user may read",
+         Acl({{kUserObj, 6, kNoId}, {kUser, 4, 4321}, {kGroupObj, 0, kNoId}, {kMask, 4, kNoId}, {kOther, 0, kNoId}}),
+         readable, readable},
+        {"the owner may only write",
+         Acl({{kUserObj, 2, kNoId}, {kUser, 4, 4321}, {kGroupObj, 0, kNoId}, {kMask, 4, kNoId}, {kOther, 0, kNoId}}),
+         "user::-w- user:4321:r-- group::--- mask::r-- other::---", readable},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(game.SaveState(String(u"old")), 0);
+        if (setxattr(".zentrovastate", "system.posix_acl_access", c.acl.data(), c.acl.size(), 0) != 0 &&
+            (errno == ENOTSUP || errno == EOPNOTSUPP))
+            GTEST_SKIP() << "this file system keeps no ACLs";
+        ASSERT_EQ(AclOf(".zentrovastate"), c.set);
+        EXPECT_EQ(game.SaveState(String(u"new")), 0);
+        EXPECT_EQ(AclOf(".zentrovastate"), c.carried);
+        EXPECT_EQ(ModeOf(".zentrovastate"), "0640");  // the group's bits show the mask
+        std::remove(".zentrovastate.bad");
+        EXPECT_TRUE(host_CopyFile("./.zentrovastate", "./.zentrovastate.bad", host_StateFileCap));
+        EXPECT_EQ(AclOf(".zentrovastate.bad"), c.carried);
+    }
+}
+
+// The kept copy of a damaged state file takes that file's permissions
+// (with the owner's read and write), not those of an earlier copy or of a
+// new file: the copy of a private state file is private too.
+TEST_F(FilesTest, TheKeptCopyTakesTheDamagedFilesPermissions) {
+    const mode_t mask = umask(022);
+    const struct {
+        const char *mode;
+        bool earlierCopy;
+        const char *kept;
+    } cases[] = {
+        {"0600", false, "0600"},
+        {"0640", true, "0640"},
+        {"0400", true, "0600"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        std::remove(".zentrovastate.bad");
+        if (c.earlierCopy) dir.Write(".zentrovastate.bad", "earlier");
+        dir.Write(".zentrovastate", "{\"coins\":");
+        ASSERT_EQ(chmod(".zentrovastate", static_cast<mode_t>(std::strtol(c.mode, nullptr, 8))), 0);
+        EXPECT_TRUE(host_CopyFile("./.zentrovastate", "./.zentrovastate.bad", host_StateFileCap));
+        EXPECT_EQ(dir.Read(".zentrovastate.bad"), "{\"coins\":");
+        EXPECT_EQ(ModeOf(".zentrovastate.bad"), c.kept);
     }
     umask(mask);
 }
@@ -223,6 +357,50 @@ TEST_F(FilesTest, StateFileReading) {
     EXPECT_EQ(game.LoadState().Length(), 0);  // no file
     test_WriteFile(".zentrovastate", "\xEF\xBB\xBFsaved");
     EXPECT_EQ(U8(game.LoadState()), "saved");
+}
+
+// A state file under another process's write lease (Samba takes them on
+// the files it serves) is read once the holder has given the lease up, as
+// any reader that waits reads it, and is not taken for unreadable: an open
+// that must not wait fails at once while the lease is being broken.
+TEST_F(FilesTest, AStateFileUnderAWriteLeaseIsReadOnceTheLeaseIsGivenUp) {
+    HxZentrovaGame game;
+    ASSERT_TRUE(test_WriteFile(".zentrovastate", "leased"));
+    int talk[2];
+    ASSERT_EQ(pipe(talk), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        close(talk[0]);
+        sigset_t breakSignal;
+        sigemptyset(&breakSignal);
+        sigaddset(&breakSignal, SIGIO);
+        pthread_sigmask(SIG_BLOCK, &breakSignal, nullptr);
+        const int fd = open(".zentrovastate", O_RDONLY | O_CLOEXEC);
+        const char taken = fd >= 0 && fcntl(fd, F_SETLEASE, F_WRLCK) == 0 ? 'L' : 'E';
+        (void)!write(talk[1], &taken, 1);
+        if (taken != 'L') _exit(1);
+        // The lease is given up when a reader asks for it to be broken (the
+        // wait's end only keeps a holder whose test has died from staying).
+        const struct timespec end = {120, 0};
+        const char broken = sigtimedwait(&breakSignal, nullptr, &end) == SIGIO ? 'B' : 'T';
+        fcntl(fd, F_SETLEASE, F_UNLCK);
+        (void)!write(talk[1], &broken, 1);
+        _exit(0);
+    }
+    close(talk[1]);
+    char taken = 0, broken = 0;
+    ASSERT_EQ(read(talk[0], &taken, 1), 1);
+    EXPECT_EQ(taken, 'L') << "no write lease could be taken here (fs.leases-enable?)";
+    if (taken == 'L') {
+        EXPECT_EQ(U8(game.LoadState()), "leased");
+        EXPECT_FALSE(game.StateUnreadable());
+        EXPECT_EQ(read(talk[0], &broken, 1), 1);
+        EXPECT_EQ(broken, 'B') << "the reader did not ask for the lease";
+    }
+    close(talk[0]);
+    int status = 0;
+    EXPECT_EQ(waitpid(holder, &status, 0), holder);
 }
 
 long FailingWrite(int, const void *, size_t) { return -1; }
@@ -294,11 +472,6 @@ void SetAge(const std::string &path, int64_t seconds) {
     const time_t when = time(nullptr) - static_cast<time_t>(seconds);
     const struct timespec times[2] = {{when, 0}, {when, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
-}
-
-bool IsLink(const std::string &path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 // Runs `save` in a child killed just before its rename; the child's id.
