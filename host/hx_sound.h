@@ -44,7 +44,7 @@ void *audio_LoadOgg(FILE *f, int *length, int *channels, int *format, int *hertz
 // before the decoder runs, for a stream whose comment header states a
 // vendor length, comment count or comment length beyond the whole input,
 // and for one whose headers would make the decoder allocate, all told,
-// more than 16 MB + 256 bytes per byte of the input, or a single block
+// more than 16 MiB + 256 bytes per byte of the input, or a single block
 // beyond an int; the decoder allocates what the headers declare before it
 // reads it. So whatever the input, the decoder never holds more.
 struct stb_vorbis;

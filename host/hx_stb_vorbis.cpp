@@ -116,12 +116,10 @@ void *TrackedRealloc(void *p, size_t n) {
 
 namespace {
 
-// What a stream may make the decoder allocate: 16 MB, whatever the stream,
-// and 256 bytes per byte of it. oggenc's files take at most 0.5 MB (six
-// channels; about 50 bytes per byte of a file of little more than its
-// headers); a set-up header of a few bytes can declare gigabytes.
-constexpr uint64_t kFreeBytes = uint64_t{16} << 20;
-constexpr uint64_t kBytesPerFileByte = 256;
+// What any stream may make the decoder hold, and what each byte of it adds
+// to that (host/README.md).
+constexpr uint64_t kBaseAllowanceBytes = uint64_t{16} << 20;
+constexpr uint64_t kAllowancePerFileByte = 256;
 // The decoder's allocator takes its sizes in an int, rounded up to 8.
 constexpr uint64_t kLargestBlock = INT_MAX - 7;
 
@@ -147,40 +145,59 @@ constexpr uint64_t kLargestBlock = INT_MAX - 7;
 class HeaderClaims {
 public:
     HeaderClaims(const unsigned char *bytes, size_t size)
-        : bytes_(bytes), size_(size), limit_(kFreeBytes + kBytesPerFileByte * size) {}
+        : bytes_(bytes), size_(size), allowance_(kBaseAllowanceBytes + kAllowancePerFileByte * size) {}
 
     // True when the decoder would, on these headers, allocate more than
-    // the stream's bound, a single block beyond an int, or a comment
-    // length, a vendor's or a comment's, beyond the whole file, or a count
-    // of comments that the file could not hold 4 bytes each of. A stream
-    // the decoder refuses at its identification header claims nothing.
+    // the allowance, a single block beyond an int, or a comment length, a
+    // vendor's or a comment's, beyond the whole file, or a count of
+    // comments that the file could not hold 4 bytes each of. A stream the
+    // decoder refuses at its identification header claims nothing.
     bool TooLarge() {
         if (Identification() && Comments() && StartSetup() && Codebooks() && Floors() && Residues()) Rest();
-        return tooLarge_;
+        return refused_;
     }
     uint64_t Total() const { return total_; }
-    uint64_t Limit() const { return limit_; }
+    uint64_t Allowance() const { return allowance_; }
 
 private:
     struct Book {
         uint32_t entries = 0, dims = 0;
     };
+    // What the codeword lengths make of a codebook.
+    struct Lengths {
+        bool sparse = false;
+        uint64_t present = 0;  // the entries with a codeword
+        uint64_t longer = 0;   // those of codewords longer than the fast table takes
+        // The entries of the sorted tables.
+        uint64_t Sorted() const { return sparse ? present : longer; }
+    };
 
-    // The identification header: the first page holds its 30 bytes alone,
-    // and the decoder reads them directly from the page.
+    // The identification header's fields: the first page's 27-byte header,
+    // a segment table of one segment of 30 bytes, and the packet, which the
+    // decoder reads directly from the page.
+    static constexpr size_t kPageVersion = 4, kPageFlags = 5, kPageSegments = 26, kSegmentLength = 27;
+    static constexpr size_t kPacket = 28;  // type 1, then "vorbis"
+    static constexpr size_t kVorbisVersion = kPacket + 7, kChannels = kPacket + 11, kRate = kPacket + 12;
+    static constexpr size_t kBlockSizes = kPacket + 28, kFraming = kPacket + 29, kPacketEnd = kPacket + 30;
+
+    static uint32_t Le32(const unsigned char *p) {
+        return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+    }
+
     bool Identification() {
         const unsigned char *b = bytes_;
-        if (size_ < 58 || std::memcmp(b, "OggS", 4) != 0 || b[4] != 0) return false;
-        if ((b[5] & 7) != 2 || b[26] != 1 || b[27] != 30) return false;  // the first page, not the last, no continued packet
-        if (b[28] != 1 || std::memcmp(b + 29, "vorbis", 6) != 0 || (b[35] | b[36] | b[37] | b[38]) != 0) return false;
-        channels_ = b[39];
-        if (channels_ == 0 || channels_ > STB_VORBIS_MAX_CHANNELS || (b[40] | b[41] | b[42] | b[43]) == 0) return false;
-        const int log0 = b[56] & 15, log1 = b[56] >> 4;
-        if (log0 < 6 || log0 > 13 || log1 < 6 || log1 > 13 || log0 > log1 || !(b[57] & 1)) return false;
+        if (size_ < kPacketEnd || std::memcmp(b, "OggS", 4) != 0 || b[kPageVersion] != 0) return false;
+        // The first page, not the last, no continued packet.
+        if ((b[kPageFlags] & 7) != 2 || b[kPageSegments] != 1 || b[kSegmentLength] != 30) return false;
+        if (b[kPacket] != 1 || std::memcmp(b + kPacket + 1, "vorbis", 6) != 0 || Le32(b + kVorbisVersion) != 0) return false;
+        channels_ = b[kChannels];
+        if (channels_ == 0 || channels_ > STB_VORBIS_MAX_CHANNELS || Le32(b + kRate) == 0) return false;
+        const int log0 = b[kBlockSizes] & 15, log1 = b[kBlockSizes] >> 4;
+        if (log0 < 6 || log0 > 13 || log1 < 6 || log1 > 13 || log0 > log1 || !(b[kFraming] & 1)) return false;
         blocksize_[0] = uint64_t{1} << log0;
         blocksize_[1] = uint64_t{1} << log1;
         segments_[0] = 30;  // the decoder keeps the first page's table
-        at_ = 58;
+        at_ = kPacketEnd;
         return true;
     }
 
@@ -252,77 +269,96 @@ private:
         const uint32_t entries0 = GetBits(8), entries1 = GetBits(8);
         const uint32_t entries = (GetBits(8) << 16) + (entries1 << 8) + entries0;
         const bool ordered = GetBits(1) != 0;
-        bool sparse = ordered ? false : GetBits(1) != 0;
+        Lengths lengths;
+        lengths.sparse = ordered ? false : GetBits(1) != 0;
         if (dims == 0 && entries != 0) return false;
-        // The lengths: a temporary block for a sparse codebook, else its own.
+        if (!CodewordLengths(entries, ordered, &lengths) || !SortedTables(entries, lengths) ||
+            !LookupTable(entries, dims, lengths))
+            return false;
+        book->entries = entries;
+        book->dims = dims;
+        return true;
+    }
+
+    // The codeword lengths: a byte per entry, in a temporary block for a
+    // sparse codebook, else in its own. A sparse codebook with codewords
+    // for a quarter of its entries or more becomes a dense one.
+    bool CodewordLengths(uint32_t entries, bool ordered, Lengths *lengths) {
         // A block of 0 bytes is null, which the decoder refuses.
-        if (!Heap(entries) || (!sparse && entries == 0)) return false;
-        uint64_t present = 0;  // the entries with a codeword
-        uint64_t longer = 0;   // those of codewords longer than the fast table takes
+        if (!Heap(entries) || (!lengths->sparse && entries == 0)) return false;
         if (ordered) {
             uint32_t entry = 0;
             uint32_t length = GetBits(5) + 1;
             while (entry < entries) {
                 const uint32_t run = GetBits(ilog(static_cast<int32>(entries - entry)));
                 if (length >= 32 || run > entries - entry) return false;
-                if (length > STB_VORBIS_FAST_HUFFMAN_LENGTH) longer += run;
+                if (length > STB_VORBIS_FAST_HUFFMAN_LENGTH) lengths->longer += run;
                 entry += run;
                 ++length;
             }
-            present = entries;
+            lengths->present = entries;
         } else {
             for (uint32_t j = 0; j < entries; ++j) {
                 if (validBits_ < 0) {
                     // The packet has ended: every entry left reads as absent,
                     // or as present with a codeword of 1 bit.
-                    if (!sparse) present += entries - j;
+                    if (!lengths->sparse) lengths->present += entries - j;
                     break;
                 }
-                if (sparse && !GetBits(1)) continue;
+                if (lengths->sparse && !GetBits(1)) continue;
                 const uint32_t length = GetBits(5) + 1;
                 if (length == 32) return false;
-                ++present;
-                if (length > STB_VORBIS_FAST_HUFFMAN_LENGTH) ++longer;
+                ++lengths->present;
+                if (length > STB_VORBIS_FAST_HUFFMAN_LENGTH) ++lengths->longer;
             }
         }
-        if (sparse && present >= (entries >> 2)) {
-            // Dense enough: the lengths move to a block of the codebook's own.
+        if (lengths->sparse && lengths->present >= (entries >> 2)) {
             if (entries == 0 || !Heap(entries)) return false;
-            sparse = false;
+            lengths->sparse = false;
         }
-        const uint64_t sorted = sparse ? present : longer;
-        if (!sparse) {
+        return true;
+    }
+
+    // The codewords (four bytes per entry of a dense codebook; a sparse one
+    // keeps a length and a codeword per codeword, and a temporary block of
+    // the entries they stand for) and the two sorted tables, of one entry
+    // more than they sort.
+    bool SortedTables(uint32_t entries, const Lengths &lengths) {
+        const uint64_t sorted = lengths.Sorted();
+        if (!lengths.sparse) {
             if (!Heap(uint64_t{4} * entries)) return false;
         } else if (sorted > 0) {
             if (!Heap(sorted) || !Heap(4 * sorted) || !Heap(4 * sorted)) return false;
         }
-        if (sorted > 0 && (!Heap(4 * (sorted + 1)) || !Heap(4 * (sorted + 1)))) return false;
+        return sorted == 0 || (Heap(4 * (sorted + 1)) && Heap(4 * (sorted + 1)));
+    }
 
+    // The lookup table: its values, read into a temporary block of two
+    // bytes each, and its floats.
+    bool LookupTable(uint32_t entries, uint32_t dims, const Lengths &lengths) {
         const uint32_t lookup = GetBits(4);
         if (lookup > 2) return false;
-        if (lookup > 0) {
-            GetBits(32);  // minimum
-            GetBits(32);  // delta
-            const int valueBits = static_cast<int>(GetBits(4)) + 1;
-            GetBits(1);  // sequence
-            uint64_t values = 0;
-            if (lookup == 1) {
-                const int count = lookup1_values(static_cast<int>(entries), static_cast<int>(dims));
-                if (count < 0) return false;
-                values = static_cast<uint64_t>(count);
-            } else {
-                values = uint64_t{entries} * dims;
-            }
-            if (values == 0) return false;
-            if (!Heap(2 * values)) return false;
-            for (uint64_t j = 0; j < values && validBits_ >= 0; ++j) GetBits(valueBits);
-            // Lookup type 1 is expanded to a float per entry and dimension.
-            const uint64_t floats = lookup == 2 ? values : sparse ? sorted * dims : uint64_t{entries} * dims;
-            if (floats > 0 && !Heap(4 * floats)) return false;
+        if (lookup == 0) return true;
+        GetBits(32);  // minimum
+        GetBits(32);  // delta
+        const int valueBits = static_cast<int>(GetBits(4)) + 1;
+        GetBits(1);  // sequence
+        uint64_t values = 0;
+        if (lookup == 1) {
+            const int count = lookup1_values(static_cast<int>(entries), static_cast<int>(dims));
+            if (count < 0) return false;
+            values = static_cast<uint64_t>(count);
+        } else {
+            values = uint64_t{entries} * dims;
         }
-        book->entries = entries;
-        book->dims = dims;
-        return true;
+        if (values == 0) return false;
+        if (!Heap(2 * values)) return false;
+        for (uint64_t j = 0; j < values && validBits_ >= 0; ++j) GetBits(valueBits);
+        // Lookup type 1 is expanded to a float per entry and dimension.
+        const uint64_t floats = lookup == 2      ? values
+                                : lengths.sparse ? lengths.Sorted() * dims
+                                                 : uint64_t{entries} * dims;
+        return floats == 0 || Heap(4 * floats);
     }
 
     // The time-domain transforms and the floors, of type 1 (the decoder
@@ -405,7 +441,7 @@ private:
         Heap(sizeof(stb_vorbis));
     }
 
-    // `count` blocks of `n` bytes; false once the sum passes the bound.
+    // `count` blocks of `n` bytes; false once the sum passes the allowance.
     bool Heap(uint64_t n, uint64_t count = 1) {
         if (n > kLargestBlock) return Refuse();
         // The decoder rounds to 8; the tracker's link, malloc's header and
@@ -413,13 +449,13 @@ private:
         // malloc to map whole pages (from 128 KB) ends at most a page
         // further, which n / 32 covers.
         const uint64_t held = ((n + 7) & ~uint64_t{7}) + 32 + n / 32;
-        if (count > (limit_ - total_) / held) return Refuse();
+        if (count > (allowance_ - total_) / held) return Refuse();
         total_ += count * held;
         return true;
     }
 
     bool Refuse() {
-        tooLarge_ = true;
+        refused_ = true;
         return false;
     }
 
@@ -495,9 +531,9 @@ private:
 
     const unsigned char *bytes_;
     size_t size_;
-    uint64_t limit_;
+    uint64_t allowance_;
     uint64_t total_ = 0;
-    bool tooLarge_ = false;
+    bool refused_ = false;
 
     uint64_t channels_ = 0;
     uint64_t blocksize_[2] = {};
@@ -525,7 +561,7 @@ audio_VorbisClaims audio_VorbisHeaderClaims(const unsigned char *bytes, size_t s
     audio_VorbisClaims result;
     result.refused = claims.TooLarge();
     result.bytes = claims.Total();
-    result.allowance = claims.Limit();
+    result.allowance = claims.Allowance();
     return result;
 }
 
