@@ -10,10 +10,12 @@
 // holds, per thread, for audio_VorbisPeakBytes.
 //
 // The decoder allocates the tables a stream's headers declare before it
-// reads them, and a few bytes of a set-up header declare gigabytes. So
-// audio_OpenVorbis first walks the headers as the decoder will read them
-// (HeaderClaims, below the decoder) and refuses a stream that would make
-// it allocate more than its size can justify.
+// reads them, and a few bytes of a set-up header declare gigabytes; and a
+// few set-up shapes that no encoder writes make it read or write outside
+// its tables. So audio_OpenVorbis first walks the headers as the decoder
+// will read them (HeaderClaims, below the decoder) and refuses a stream
+// that would make it allocate more than the headers can justify, or that
+// it would decode outside its tables.
 #include <alloca.h>
 #include <malloc.h>
 #include <math.h>
@@ -122,16 +124,19 @@ constexpr uint64_t kBaseAllowanceBytes = uint64_t{16} << 20;
 constexpr uint64_t kAllowancePerFileByte = 256;
 // The decoder's allocator takes its sizes in an int, rounded up to 8.
 constexpr uint64_t kLargestBlock = INT_MAX - 7;
+// The submaps of a mapping that the decoder has room for.
+constexpr int kMostSubmaps = sizeof(Mapping::submap_floor);
 
-// What stb_vorbis will allocate for a stream's headers, read from the
-// bytes before the decoder runs: the walk reads what the decoder reads,
-// bit for bit and the way it reads it (the pages, their segments, the
-// packets across them; a byte past the end of the data reads as 0, past
-// the end of a packet as -1, and once a packet ends every further field
-// of it reads as 0), and adds up the blocks the decoder asks for
-// until it would refuse the stream or finish its headers. Every block
-// counts as held until the end and with the most the tracker and malloc
-// add to it, so the sum is never below the decoder's peak.
+// What stb_vorbis will allocate for a stream's headers, and whether it can
+// decode the stream within its tables, read from the bytes before the
+// decoder runs: the walk reads what the decoder reads, bit for bit and the
+// way it reads it (the pages, their segments, the packets across them; a
+// byte past the end of the data reads as 0, past the end of a packet as
+// -1, and once a packet ends every further field of it reads as 0), and
+// adds up the blocks the decoder asks for until it would refuse the stream
+// or finish its headers. Every block counts as held until the end and with
+// the most the tracker and malloc add to it, so the sum is never below the
+// decoder's peak.
 //
 // The decoder allocates each table at its declared size before it reads
 // the table's bytes or finds it invalid: the comment header's vendor
@@ -147,13 +152,12 @@ public:
     HeaderClaims(const unsigned char *bytes, size_t size)
         : bytes_(bytes), size_(size), allowance_(kBaseAllowanceBytes + kAllowancePerFileByte * size) {}
 
-    // True when the decoder would, on these headers, allocate more than
-    // the allowance, a single block beyond an int, or a comment length, a
-    // vendor's or a comment's, beyond the whole file, or a count of
-    // comments that the file could not hold 4 bytes each of. A stream the
-    // decoder refuses at its identification header claims nothing.
-    bool TooLarge() {
-        if (Identification() && Comments() && StartSetup() && Codebooks() && Floors() && Residues()) Rest();
+    // True when the stream is refused (host/README.md lists why). A stream
+    // the decoder refuses at its identification header claims nothing.
+    bool Refused() {
+        if (Identification() && Comments() && StartSetup() && Codebooks() && Floors() && Residues() && Mappings() &&
+            Modes())
+            Buffers();
         return refused_;
     }
     uint64_t Total() const { return total_; }
@@ -162,6 +166,9 @@ public:
 private:
     struct Book {
         uint32_t entries = 0, dims = 0;
+        // Sparse, and not one entry with a codeword: the decoder leaves the
+        // sorted tables null, and decoding a scalar with it indexes them.
+        bool withoutCodewords = false;
     };
     // What the codeword lengths make of a codebook.
     struct Lengths {
@@ -170,6 +177,16 @@ private:
         uint64_t longer = 0;   // those of codewords longer than the fast table takes
         // The entries of the sorted tables.
         uint64_t Sorted() const { return sparse ? present : longer; }
+    };
+    // What decoding a residue in a packet would do wrong.
+    struct ResidueFaults {
+        // It classifies by a codebook without codewords.
+        bool classifiesWithoutCodewords = false;
+        // Of type 2 with a book whose vectors do not tile its partitions:
+        // the decoder cuts the last vector short at the end of two or more
+        // channels' interleaved buffer by a wrong count and reads on past
+        // the vector, and past the book's table for its last entry.
+        bool ragged = false;
     };
 
     // The identification header's fields: the first page's 27-byte header,
@@ -277,6 +294,7 @@ private:
             return false;
         book->entries = entries;
         book->dims = dims;
+        book->withoutCodewords = lengths.sparse && lengths.present == 0;
         return true;
     }
 
@@ -367,25 +385,38 @@ private:
         const int transforms = static_cast<int>(GetBits(6)) + 1;
         for (int i = 0; i < transforms; ++i)
             if (GetBits(16) != 0) return false;
-        const int count = static_cast<int>(GetBits(6)) + 1;
-        if (!Heap(uint64_t(count) * sizeof(Floor))) return false;
-        for (int i = 0; i < count; ++i) {
+        floorCount_ = static_cast<int>(GetBits(6)) + 1;
+        if (!Heap(uint64_t(floorCount_) * sizeof(Floor))) return false;
+        for (int i = 0; i < floorCount_; ++i) {
             if (GetBits(16) != 1) return false;
             const int partitions = static_cast<int>(GetBits(5));
             int classOf[32] = {};
+            bool used[16] = {};  // the classes a partition takes
             int lastClass = -1;
             for (int j = 0; j < partitions; ++j) {
                 classOf[j] = static_cast<int>(GetBits(4));
+                used[classOf[j]] = true;
                 lastClass = std::max(lastClass, classOf[j]);
             }
+            // A used class decodes scalars with its master book and with
+            // any of its subclass books.
+            bool withoutCodewords = false;
             int dims[16] = {};
             for (int j = 0; j <= lastClass; ++j) {
                 dims[j] = static_cast<int>(GetBits(3)) + 1;
                 const int subclasses = static_cast<int>(GetBits(2));
-                if (subclasses && static_cast<int>(GetBits(8)) >= bookCount_) return false;
-                for (int k = 0; k < 1 << subclasses; ++k)
-                    if (static_cast<int>(GetBits(8)) - 1 >= bookCount_) return false;
+                if (subclasses) {
+                    const int master = static_cast<int>(GetBits(8));
+                    if (master >= bookCount_) return false;
+                    withoutCodewords |= used[j] && books_[master].withoutCodewords;
+                }
+                for (int k = 0; k < 1 << subclasses; ++k) {
+                    const int book = static_cast<int>(GetBits(8)) - 1;
+                    if (book >= bookCount_) return false;
+                    withoutCodewords |= used[j] && book >= 0 && books_[book].withoutCodewords;
+                }
             }
+            floorWithoutCodewords_[i] = withoutCodewords;
             GetBits(2);  // multiplier
             const int rangeBits = static_cast<int>(GetBits(4));
             int points = 2;
@@ -399,13 +430,14 @@ private:
     // Each residue: its books, and the classification table of its
     // classifying codebook.
     bool Residues() {
-        const int count = static_cast<int>(GetBits(6)) + 1;
-        if (!Heap(uint64_t(count) * sizeof(Residue))) return false;
-        for (int i = 0; i < count; ++i) {
-            if (GetBits(16) > 2) return false;
+        residueCount_ = static_cast<int>(GetBits(6)) + 1;
+        if (!Heap(uint64_t(residueCount_) * sizeof(Residue))) return false;
+        for (int i = 0; i < residueCount_; ++i) {
+            const uint32_t type = GetBits(16);
+            if (type > 2) return false;
             const uint32_t begin = GetBits(24), end = GetBits(24);
             if (end < begin) return false;
-            GetBits(24);  // partition size
+            const uint32_t partition = GetBits(24) + 1;
             const int classifications = static_cast<int>(GetBits(6)) + 1;
             const uint32_t classbook = GetBits(8);
             if (classbook >= static_cast<uint32_t>(bookCount_)) return false;
@@ -416,21 +448,86 @@ private:
                 cascade[j] = high * 8 + low;
             }
             if (!Heap(uint64_t(classifications) * 8 * sizeof(int16))) return false;
+            bool ragged = false;
             for (int j = 0; j < classifications; ++j)
-                for (int k = 0; k < 8; ++k)
-                    if ((cascade[j] & (1 << k)) && GetBits(8) >= static_cast<uint32_t>(bookCount_)) return false;
+                for (int k = 0; k < 8; ++k) {
+                    if (!(cascade[j] & (1 << k))) continue;
+                    const uint32_t book = GetBits(8);
+                    if (book >= static_cast<uint32_t>(bookCount_)) return false;
+                    // (A book has a dimension at least: the decoder refuses one of no entries.)
+                    ragged |= books_[book].dims == 0 || partition % books_[book].dims != 0;
+                }
+            // A residue decodes partitions of its range within the half
+            // block, or within both halves of a type 2 residue's; the
+            // long block's reach the furthest.
+            const uint64_t reach = blocksize_[1] / 2 * (type == 2 ? 2 : 1);
+            const bool decodes = (std::min<uint64_t>(end, reach) - std::min<uint64_t>(begin, reach)) / partition > 0;
+            residueFaults_[i].classifiesWithoutCodewords = decodes && books_[classbook].withoutCodewords;
+            residueFaults_[i].ragged = decodes && type == 2 && ragged;
             const Book &book = books_[classbook];
             if (!Heap(uint64_t{book.entries} * sizeof(uint8 *)) || !Heap(book.dims, book.entries)) return false;
         }
         return true;
     }
 
-    // What is left is of sizes the headers fix within small limits: the
-    // mappings, a buffer per channel, the tables of the two block sizes and
-    // the decoder itself.
-    void Rest() {
-        const uint64_t mappings = GetBits(6) + 1;
-        if (!Heap(mappings * sizeof(Mapping)) || !Heap(channels_ * sizeof(MappingChannel), mappings)) return;
+    // Each mapping: the channels of its coupling steps, the submap of each
+    // channel, and the floor and residue of each submap, which a packet
+    // decodes for the submap's channels.
+    bool Mappings() {
+        mappingCount_ = static_cast<int>(GetBits(6)) + 1;
+        if (!Heap(uint64_t(mappingCount_) * sizeof(Mapping))) return false;
+        for (int i = 0; i < mappingCount_; ++i) {
+            if (GetBits(16) != 0) return false;
+            if (!Heap(channels_ * sizeof(MappingChannel))) return false;
+            const int submaps = GetBits(1) ? static_cast<int>(GetBits(4)) + 1 : 1;
+            if (GetBits(1)) {
+                const uint64_t steps = GetBits(8) + 1;
+                if (steps > channels_) return false;
+                const int width = ilog(static_cast<int32>(channels_ - 1));
+                for (uint64_t k = 0; k < steps; ++k) {
+                    const uint32_t magnitude = GetBits(width), angle = GetBits(width);
+                    if (magnitude >= channels_ || angle >= channels_ || magnitude == angle) return false;
+                }
+            }
+            if (GetBits(2)) return false;  // reserved
+            int channelsOf[16] = {};       // per submap
+            for (uint64_t j = 0; j < channels_; ++j) {
+                const int submap = submaps > 1 ? static_cast<int>(GetBits(4)) : 0;
+                if (submap >= submaps) return false;
+                ++channelsOf[submap];
+            }
+            // The decoder would write the last submap's numbers past its
+            // arrays, the floor's over the first submap's residue.
+            if (submaps > kMostSubmaps) return Refuse();
+            for (int j = 0; j < submaps; ++j) {
+                GetBits(8);  // unused
+                const int floor = static_cast<int>(GetBits(8)), residue = static_cast<int>(GetBits(8));
+                if (floor >= floorCount_ || residue >= residueCount_) return false;
+                const ResidueFaults &faults = residueFaults_[residue];
+                if (channelsOf[j] > 0 && (floorWithoutCodewords_[floor] || faults.classifiesWithoutCodewords))
+                    return Refuse();
+                if (channelsOf[j] > 1 && faults.ragged) return Refuse();
+            }
+        }
+        return true;
+    }
+
+    // The modes, the last part of the set-up header that the decoder reads;
+    // it skips the rest of the packet.
+    bool Modes() {
+        const int count = static_cast<int>(GetBits(6)) + 1;
+        for (int i = 0; i < count; ++i) {
+            GetBits(1);  // block flag
+            const uint32_t window = GetBits(16), transform = GetBits(16), mapping = GetBits(8);
+            if (window != 0 || transform != 0 || mapping >= static_cast<uint32_t>(mappingCount_)) return false;
+        }
+        return true;
+    }
+
+    // What is left is of sizes the headers fix within small limits: a
+    // buffer per channel, the tables of the two block sizes and the decoder
+    // itself.
+    void Buffers() {
         const uint64_t n = blocksize_[1];
         if (!Heap(n * sizeof(float), channels_) || !Heap(n / 2 * sizeof(float), channels_) ||
             !Heap(uint64_t(longestFloor_) * sizeof(int16), channels_))
@@ -539,7 +636,12 @@ private:
     uint64_t blocksize_[2] = {};
     int bookCount_ = 0;
     Book books_[256];
+    int floorCount_ = 0;
+    bool floorWithoutCodewords_[64] = {};
     int longestFloor_ = 0;
+    int residueCount_ = 0;
+    ResidueFaults residueFaults_[64];
+    int mappingCount_ = 0;
 
     size_t at_ = 0;
     unsigned char segments_[255] = {};
@@ -559,7 +661,7 @@ size_t audio_VorbisPeakBytes() { return g_count.peak; }
 audio_VorbisClaims audio_VorbisHeaderClaims(const unsigned char *bytes, size_t size) {
     HeaderClaims claims(bytes, size);
     audio_VorbisClaims result;
-    result.refused = claims.TooLarge();
+    result.refused = claims.Refused();
     result.bytes = claims.Total();
     result.allowance = claims.Allowance();
     return result;
