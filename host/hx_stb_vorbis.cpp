@@ -118,10 +118,10 @@ void *TrackedRealloc(void *p, size_t n) {
 
 namespace {
 
-// What any stream may make the decoder hold, and what each byte of it adds
-// to that (host/README.md).
+// The allowance (host/README.md): what any stream may make the decoder
+// hold, and what each byte of the set-up header read adds to it.
 constexpr uint64_t kBaseAllowanceBytes = uint64_t{16} << 20;
-constexpr uint64_t kAllowancePerFileByte = 256;
+constexpr uint64_t kAllowancePerSetupByte = 256;
 // The decoder's allocator takes its sizes in an int, rounded up to 8.
 constexpr uint64_t kLargestBlock = INT_MAX - 7;
 // The submaps of a mapping that the decoder has room for.
@@ -149,8 +149,7 @@ constexpr int kMostSubmaps = sizeof(Mapping::submap_floor);
 // up to 16,777,215 entries in a few bits, the dimensions go to 65,535.
 class HeaderClaims {
 public:
-    HeaderClaims(const unsigned char *bytes, size_t size)
-        : bytes_(bytes), size_(size), allowance_(kBaseAllowanceBytes + kAllowancePerFileByte * size) {}
+    HeaderClaims(const unsigned char *bytes, size_t size) : bytes_(bytes), size_(size) {}
 
     // True when the stream is refused (host/README.md lists why). A stream
     // the decoder refuses at its identification header claims nothing.
@@ -161,7 +160,9 @@ public:
         return refused_;
     }
     uint64_t Total() const { return total_; }
-    uint64_t Allowance() const { return allowance_; }
+    uint64_t Allowance() const {
+        return kBaseAllowanceBytes + commentBytes_ + kAllowancePerSetupByte * setupBytes_;
+    }
 
 private:
     struct Book {
@@ -219,22 +220,25 @@ private:
     }
 
     // The comment header begins the second page and runs on through its
-    // segments and through continued pages.
+    // segments and through continued pages. Each of its blocks is allowed
+    // as far as the packet holds the bytes that the decoder copies into it,
+    // so a comment of any size opens and buys nothing else; a block that
+    // the rest of the file could not fill is refused before its bytes are
+    // read (the decoder reads a stated length byte by byte, also past the
+    // packet's end).
     bool Comments() {
         if (!StartPage() || !NextSegment() || !PacketOfType(3)) return false;
         const uint32_t vendor = Get32Packet();
         if (vendor > size_) return Refuse();
-        if (!Heap(uint64_t{vendor} + 1)) return false;
-        for (uint32_t i = 0; i < vendor; ++i) Get8Packet();
+        if (!CommentBlock(uint64_t{vendor} + 1, vendor)) return false;
         const uint32_t count = Get32Packet();
         if (static_cast<int32_t>(count) > 0) {  // else no list is made
             if (count > size_ / 4) return Refuse();
-            if (!Heap(uint64_t{count} * sizeof(char *))) return false;
+            if (!Hold(uint64_t{count} * sizeof(char *), 1, Allowance() + Unread())) return false;
             for (uint32_t i = 0; i < count; ++i) {
                 const uint32_t length = Get32Packet();
                 if (length > size_) return Refuse();
-                if (!Heap(uint64_t{length} + 1)) return false;
-                for (uint32_t j = 0; j < length; ++j) Get8Packet();
+                if (!CommentBlock(uint64_t{length} + 1, length)) return false;
             }
         }
         if (!(Get8Packet() & 1)) return false;  // the framing bit
@@ -249,6 +253,14 @@ private:
         return true;
     }
 
+    // A block of `n` bytes that the decoder fills with the next `length`
+    // bytes of the packet.
+    bool CommentBlock(uint64_t n, uint32_t length) {
+        if (!Hold(n, 1, Allowance() + Unread())) return false;
+        for (uint32_t i = 0; i < length; ++i) Get8Packet();
+        return total_ <= Allowance() || Refuse();
+    }
+
     // The set-up packet begins where the comment packet ended, or on the
     // next page when that was the last segment of its page.
     bool StartSetup() {
@@ -258,6 +270,7 @@ private:
         lastSeg_ = false;
         bytesInSeg_ = 0;
         validBits_ = 0;
+        inSetup_ = true;
         if (!PacketOfType(5)) return false;
         validBits_ = 0;
         return true;
@@ -539,14 +552,17 @@ private:
     }
 
     // `count` blocks of `n` bytes; false once the sum passes the allowance.
-    bool Heap(uint64_t n, uint64_t count = 1) {
+    bool Heap(uint64_t n, uint64_t count = 1) { return Hold(n, count, Allowance()); }
+
+    // `count` blocks of `n` bytes; false once the sum passes `bound`.
+    bool Hold(uint64_t n, uint64_t count, uint64_t bound) {
         if (n > kLargestBlock) return Refuse();
         // The decoder rounds to 8; the tracker's link, malloc's header and
         // rounding take at most 32 more, and a block large enough for
         // malloc to map whole pages (from 128 KB) ends at most a page
         // further, which n / 32 covers.
         const uint64_t held = ((n + 7) & ~uint64_t{7}) + 32 + n / 32;
-        if (count > (allowance_ - total_) / held) return Refuse();
+        if (total_ > bound || count > (bound - total_) / held) return Refuse();
         total_ += count * held;
         return true;
     }
@@ -555,6 +571,9 @@ private:
         refused_ = true;
         return false;
     }
+
+    // The bytes after the present position.
+    uint64_t Unread() const { return size_ - std::min(at_, size_); }
 
     int Get8() { return at_ < size_ ? bytes_[at_++] : 0; }
 
@@ -586,9 +605,13 @@ private:
         return length;
     }
 
+    // The next byte of the packet. The bytes of the data it reads are
+    // counted, of the comment header or of the set-up header; a segment
+    // may reach past the end of the data, whose zeros count for nothing.
     int Get8Packet() {
         if (!bytesInSeg_ && (lastSeg_ || !NextSegment())) return -1;
         --bytesInSeg_;
+        if (at_ < size_) ++(inSetup_ ? setupBytes_ : commentBytes_);
         return Get8();
     }
 
@@ -628,9 +651,10 @@ private:
 
     const unsigned char *bytes_;
     size_t size_;
-    uint64_t allowance_;
     uint64_t total_ = 0;
     bool refused_ = false;
+    uint64_t commentBytes_ = 0, setupBytes_ = 0;
+    bool inSetup_ = false;
 
     uint64_t channels_ = 0;
     uint64_t blocksize_[2] = {};

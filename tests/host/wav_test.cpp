@@ -535,11 +535,17 @@ SetupHeader Books(int count, uint32_t entries, int length) {
 }
 
 uint32_t OggCrc(const std::string &page) {
+    static const std::vector<uint32_t> table = [] {
+        std::vector<uint32_t> t(256);
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t crc = i << 24;
+            for (int k = 0; k < 8; ++k) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+            t[i] = crc;
+        }
+        return t;
+    }();
     uint32_t crc = 0;
-    for (unsigned char c : page) {
-        crc ^= uint32_t{c} << 24;
-        for (int k = 0; k < 8; ++k) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
-    }
+    for (unsigned char c : page) crc = (crc << 8) ^ table[(crc >> 24) ^ c];
     return crc;
 }
 
@@ -582,15 +588,18 @@ std::string OggPages(const std::vector<std::string> &packets, int segmentsPerPag
 
 // A stream of two channels at 44.1 kHz, of blocks of 256 and 2,048
 // samples: the identification header alone on the first page, the comment
-// and set-up headers after it on pages of at most `segmentsPerPage`
-// segments, then the `audio` packets.
-std::string OggStream(const std::string &setup, int segmentsPerPage = 255, const std::vector<std::string> &audio = {}) {
+// header (the vendor "test" and `comment`, when there is one) and the
+// set-up header after it on pages of at most `segmentsPerPage` segments,
+// then the `audio` packets.
+std::string OggStream(const std::string &setup, int segmentsPerPage = 255, const std::vector<std::string> &audio = {},
+                      const std::string &comment = "") {
     Bits id;
     id.Text("\x01vorbis").Put(0, 32).Put(2, 8).Put(44100, 32).Put(0, 32).Put(0, 32).Put(0, 32).Put(0xB8, 8).Put(1, 8);
     std::string stream = OggPage(2, 0, std::string(1, '\x1e'), id.Packet());
     const std::string vendor = "test";
+    const std::string comments = comment.empty() ? Le32(0) : Le32(1) + Le32(static_cast<uint32_t>(comment.size())) + comment;
     int sequence = 1;
-    stream += OggPages({"\x03vorbis" + Le32(static_cast<uint32_t>(vendor.size())) + vendor + Le32(0) + "\x01", setup},
+    stream += OggPages({"\x03vorbis" + Le32(static_cast<uint32_t>(vendor.size())) + vendor + comments + "\x01", setup},
                        segmentsPerPage, &sequence);
     return stream + OggPages(audio, segmentsPerPage, &sequence);
 }
@@ -703,5 +712,39 @@ TEST_F(SoundFileTest, OggSetupHeadersTheDecoderWouldMishandle) {
             EXPECT_LE(claims.bytes, claims.allowance);
         }
         EXPECT_LE(audio_VorbisPeakBytes(), claims.allowance);
+    }
+}
+
+// What the decoder may hold is 16 MiB, the comment header's bytes once and
+// 256 bytes per byte of the set-up header it reads: padding a file, in a
+// comment, after the set-up header's last field or in its audio, buys
+// nothing, and a comment larger than 16 MiB opens.
+TEST_F(SoundFileTest, OggAllowanceComesFromTheSetupHeaderAndTheCommentsOwnBytes) {
+    // About 19 MB in a set-up header of a few dozen bytes.
+    const std::string hungry = Books(2, 700000, 20).Rest().Packet();
+    const std::string padding(1 << 20, 'x');
+    const struct {
+        const char *name;
+        std::string stream;
+        bool opens;
+    } cases[] = {
+        {"the set-up header alone", OggStream(hungry), false},
+        {"padded by a comment of 1 MiB", OggStream(hungry, 255, {}, padding), false},
+        {"padded after the set-up header's modes", OggStream(hungry + padding), false},
+        {"padded by an audio packet of 1 MiB", OggStream(hungry, 255, {padding}), false},
+        {"a comment of 17 MiB", OggStream(Books(1, 2, 1).Rest().Packet(), 255, {}, std::string(17 << 20, 'c')), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto *bytes = reinterpret_cast<const unsigned char *>(c.stream.data());
+        const audio_VorbisClaims claims = audio_VorbisHeaderClaims(bytes, c.stream.size());
+        EXPECT_EQ(claims.refused, !c.opens);
+        const Decoded d = Decode(audio_LoadOgg, c.stream);
+        EXPECT_EQ(d.ok, c.opens);
+        if (d.ok) {
+            EXPECT_GT(audio_VorbisPeakBytes(), size_t{17} << 20);
+            EXPECT_LE(audio_VorbisPeakBytes(), claims.bytes);
+            EXPECT_LE(claims.bytes, claims.allowance);
+        }
     }
 }
