@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,9 @@
 #include "host/hx_sound.h"
 #include "tests/runtime/rt_fixture.h"
 #include "tests/support/temp_dir.h"
+
+#define STB_VORBIS_HEADER_ONLY
+#include <stb/stb_vorbis.h>
 
 namespace {
 
@@ -747,4 +751,53 @@ TEST_F(SoundFileTest, OggAllowanceComesFromTheSetupHeaderAndTheCommentsOwnBytes)
             EXPECT_LE(claims.bytes, claims.allowance);
         }
     }
+}
+
+// Samples far below full scale, which the decoder's own conversion to 16
+// bits turned into full scale above (its int arithmetic overflows from 384
+// times full scale down to 768 times), clamp to full scale of their sign;
+// every sample is the decoder's float scaled by 32768, rounded to the
+// nearest (a tie to the even one) and clamped.
+TEST_F(SoundFileTest, OggSamplesBeyondFullScaleClampToTheirSign) {
+    // Residue values of 2^20 under a floor that steps through its 256
+    // levels, packet by packet: from near silence to millions of times full
+    // scale.
+    SetupHeader setup(2);
+    setup.Ordered(2, 1).Ordered(2, 1, 1, 2, 2, (808u << 21) | 1).Floors({{}});
+    setup.Residues({{.type = 1, .end = 128, .partition = 8, .classbook = 0, .book = 1}}).Mapping({{0, 0}}).Mode();
+    std::vector<std::string> packets;
+    for (int level = 0; level < 256; ++level) {
+        Bits packet;
+        packet.Put(0, 1);
+        for (int channel = 0; channel < 2; ++channel)  // the floor used, its two points at the level
+            packet.Put(1, 1).Put(static_cast<uint64_t>(level), 8).Put(static_cast<uint64_t>(level), 8);
+        for (int i = 0; i < 5; ++i) packet.Put(~uint64_t{0}, 64);  // each partition's class and codewords
+        packets.push_back(packet.Packet());
+    }
+    const std::string stream = OggStream(setup.Packet(), 255, packets);
+    const Decoded d = Decode(audio_LoadOgg, stream);
+    ASSERT_TRUE(d.ok);
+
+    int error = 0;
+    stb_vorbis *vorbis = audio_OpenVorbis(reinterpret_cast<const unsigned char *>(stream.data()), static_cast<int>(stream.size()), &error);
+    ASSERT_NE(vorbis, nullptr);
+    std::vector<float> floats;
+    float **output = nullptr;
+    for (int frames; (frames = stb_vorbis_get_frame_float(vorbis, nullptr, &output)) > 0;)
+        for (int i = 0; i < frames; ++i) floats.insert(floats.end(), {output[0][i], output[1][i]});
+    stb_vorbis_close(vorbis);
+    ASSERT_EQ(floats.size() * sizeof(int16_t), d.data.size());
+
+    int overflowing = 0, wrong = 0;
+    for (size_t i = 0; i < floats.size(); ++i) {
+        const float x = floats[i];
+        if (x <= -384.0f && x > -768.0f) ++overflowing;
+        const float rounded = std::nearbyint(x * 32768.0f);
+        const int want = rounded >= 32767.0f ? 32767 : rounded <= -32768.0f ? -32768 : static_cast<int>(rounded);
+        int16_t got = 0;
+        std::memcpy(&got, d.data.data() + i * sizeof(int16_t), sizeof got);
+        if (got != want && wrong++ == 0) ADD_FAILURE() << "sample " << i << " of " << x << " is " << got << ", not " << want;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(overflowing, 0) << "the stream holds samples in the range that overflowed";
 }
