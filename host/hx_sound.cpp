@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -63,6 +64,17 @@ void *DecodeRest(FILE *f, int64_t cap, Decode decode) {
     void *data = decode(bytes, size);
     std::free(bytes);
     return data;
+}
+
+// A decoded sample as 16 bits: scaled by 32768 and rounded to the nearest,
+// a tie to the even one, as stb_vorbis's own conversion rounds, and clamped
+// to full scale. The decoder's conversion adds a constant to the float and
+// reads its bits as an int, which overflows for a sample far below full
+// scale (some crafted streams decode to such); clamping in float cannot.
+short SampleOf(float x) {
+    if (std::isnan(x)) return std::signbit(x) ? -32768 : 32767;
+    const float scaled = std::nearbyint(x * 32768.0f);
+    return scaled >= 32767.0f ? 32767 : scaled <= -32768.0f ? -32768 : static_cast<short>(scaled);
 }
 
 bool EndsWith(const String &s, const String &ending) {
@@ -147,25 +159,23 @@ void *audio_DecodeOgg(const unsigned char *bytes, int size, int *length, int *ch
         return nullptr;
     }
 
-    // Room for one more decoded frame of up to 4096 samples per channel is
-    // kept free; the block doubles when less is left. Counts are in size_t
+    // The block doubles whenever a frame would not fit. Counts are in size_t
     // and the total is held to INT32_MAX bytes.
-    const size_t chunk = static_cast<size_t>(c) * 4096;
     const size_t maxSamples = static_cast<size_t>(INT32_MAX) / sizeof(short);
-    size_t capacity = chunk;
+    size_t capacity = static_cast<size_t>(c) * 4096;
     size_t used = 0;
     short *block = static_cast<short *>(std::malloc(capacity * sizeof(short)));
     bool ok = block != nullptr;
     while (ok) {
-        const size_t room = std::min<size_t>(capacity - used, INT_MAX);
-        const int frames = stb_vorbis_get_frame_short_interleaved(vorbis, c, block + used, static_cast<int>(room));
+        float **output = nullptr;
+        const int frames = stb_vorbis_get_frame_float(vorbis, nullptr, &output);
         if (frames <= 0) break;
-        used += static_cast<size_t>(frames) * static_cast<size_t>(c);
-        if (used > maxSamples) {
+        const size_t samples = static_cast<size_t>(frames) * static_cast<size_t>(c);
+        if (samples > maxSamples - used) {
             ok = false;
             break;
         }
-        if (used + chunk > capacity) {
+        while (used + samples > capacity) {
             short *larger = static_cast<short *>(std::realloc(block, capacity * 2 * sizeof(short)));
             if (!larger) {
                 ok = false;
@@ -174,6 +184,8 @@ void *audio_DecodeOgg(const unsigned char *bytes, int size, int *length, int *ch
             block = larger;
             capacity *= 2;
         }
+        for (int i = 0; ok && i < frames; ++i)
+            for (int j = 0; j < c; ++j) block[used++] = SampleOf(output[j][i]);
     }
     stb_vorbis_close(vorbis);
     if (!ok) {

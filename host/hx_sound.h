@@ -32,21 +32,19 @@ uint32_t audio_ReadLE32(FILE *f);
 void *audio_DecodeWav(const unsigned char *bytes, size_t size, int *length, int *channels, int *format, int *hertz);
 void *audio_LoadWav(FILE *f, int *length, int *channels, int *format, int *hertz);
 
-// The whole Ogg Vorbis stream as 16-bit samples. Null when it does not
-// open (audio_OpenVorbis), has no channels, decodes to more than INT32_MAX
-// bytes of samples or memory runs out. A stream that breaks off gives the
-// frames before the break.
+// The whole Ogg Vorbis stream as 16-bit samples, each decoded sample
+// rounded and clamped to full scale. Null when it does not open
+// (audio_OpenVorbis), has no channels, decodes to more than INT32_MAX bytes
+// of samples or memory runs out. A stream that breaks off gives the frames
+// before the break.
 void *audio_DecodeOgg(const unsigned char *bytes, int size, int *length, int *channels, int *format, int *hertz);
 void *audio_LoadOgg(FILE *f, int *length, int *channels, int *format, int *hertz);
 
 // stb_vorbis_open_memory on the bytes (which must outlive the decoder),
 // without the blocks that the decoder would lose when the open fails. Null,
-// before the decoder runs, for a stream whose comment header states a
-// vendor length, comment count or comment length beyond the whole input,
-// and for one whose headers would make the decoder allocate, all told,
-// more than 16 MB + 256 bytes per byte of the input, or a single block
-// beyond an int; the decoder allocates what the headers declare before it
-// reads it. So whatever the input, the decoder never holds more.
+// before the decoder runs, for a stream that the walk over its headers
+// refuses (host/README.md gives the rules): whatever the input, the decoder
+// holds no more than the allowance and decodes within its tables.
 struct stb_vorbis;
 stb_vorbis *audio_OpenVorbis(const unsigned char *bytes, int size, int *error);
 // The most bytes stb_vorbis held or asked for at once since the last
@@ -54,7 +52,8 @@ stb_vorbis *audio_OpenVorbis(const unsigned char *bytes, int size, int *error);
 size_t audio_VorbisPeakBytes();
 // What audio_OpenVorbis's walk over the headers makes of a stream: whether
 // it refuses it, the bytes it counts the decoder will hold (for a stream it
-// lets through, never below the decoder's peak) and the most it allows.
+// lets through, never below the decoder's peak, and never above the
+// allowance) and the allowance, as far as the walk went.
 struct audio_VorbisClaims {
     bool refused = false;
     uint64_t bytes = 0;

@@ -10,10 +10,12 @@
 // holds, per thread, for audio_VorbisPeakBytes.
 //
 // The decoder allocates the tables a stream's headers declare before it
-// reads them, and a few bytes of a set-up header declare gigabytes. So
-// audio_OpenVorbis first walks the headers as the decoder will read them
-// (HeaderClaims, below the decoder) and refuses a stream that would make
-// it allocate more than its size can justify.
+// reads them, and a few bytes of a set-up header declare gigabytes; and a
+// few set-up shapes that no encoder writes make it read or write outside
+// its tables. So audio_OpenVorbis first walks the headers as the decoder
+// will read them (HeaderClaims, below the decoder) and refuses a stream
+// that would make it allocate more than the headers can justify, or that
+// it would decode outside its tables.
 #include <alloca.h>
 #include <malloc.h>
 #include <math.h>
@@ -116,24 +118,25 @@ void *TrackedRealloc(void *p, size_t n) {
 
 namespace {
 
-// What a stream may make the decoder allocate: 16 MB, whatever the stream,
-// and 256 bytes per byte of it. oggenc's files take at most 0.5 MB (six
-// channels; about 50 bytes per byte of a file of little more than its
-// headers); a set-up header of a few bytes can declare gigabytes.
-constexpr uint64_t kFreeBytes = uint64_t{16} << 20;
-constexpr uint64_t kBytesPerFileByte = 256;
+// The allowance (host/README.md): what any stream may make the decoder
+// hold, and what each byte of the set-up header read adds to it.
+constexpr uint64_t kBaseAllowanceBytes = uint64_t{16} << 20;
+constexpr uint64_t kAllowancePerSetupByte = 256;
 // The decoder's allocator takes its sizes in an int, rounded up to 8.
 constexpr uint64_t kLargestBlock = INT_MAX - 7;
+// The submaps of a mapping that the decoder has room for.
+constexpr int kMostSubmaps = sizeof(Mapping::submap_floor);
 
-// What stb_vorbis will allocate for a stream's headers, read from the
-// bytes before the decoder runs: the walk reads what the decoder reads,
-// bit for bit and the way it reads it (the pages, their segments, the
-// packets across them; a byte past the end of the data reads as 0, past
-// the end of a packet as -1, and once a packet ends every further field
-// of it reads as 0), and adds up the blocks the decoder asks for
-// until it would refuse the stream or finish its headers. Every block
-// counts as held until the end and with the most the tracker and malloc
-// add to it, so the sum is never below the decoder's peak.
+// What stb_vorbis will allocate for a stream's headers, and whether it can
+// decode the stream within its tables, read from the bytes before the
+// decoder runs: the walk reads what the decoder reads, bit for bit and the
+// way it reads it (the pages, their segments, the packets across them; a
+// byte past the end of the data reads as 0, past the end of a packet as
+// -1, and once a packet ends every further field of it reads as 0), and
+// adds up the blocks the decoder asks for until it would refuse the stream
+// or finish its headers. Every block counts as held until the end and with
+// the most the tracker and malloc add to it, so the sum is never below the
+// decoder's peak.
 //
 // The decoder allocates each table at its declared size before it reads
 // the table's bytes or finds it invalid: the comment header's vendor
@@ -146,61 +149,96 @@ constexpr uint64_t kLargestBlock = INT_MAX - 7;
 // up to 16,777,215 entries in a few bits, the dimensions go to 65,535.
 class HeaderClaims {
 public:
-    HeaderClaims(const unsigned char *bytes, size_t size)
-        : bytes_(bytes), size_(size), limit_(kFreeBytes + kBytesPerFileByte * size) {}
+    HeaderClaims(const unsigned char *bytes, size_t size) : bytes_(bytes), size_(size) {}
 
-    // True when the decoder would, on these headers, allocate more than
-    // the stream's bound, a single block beyond an int, or a comment
-    // length, a vendor's or a comment's, beyond the whole file, or a count
-    // of comments that the file could not hold 4 bytes each of. A stream
+    // True when the stream is refused (host/README.md lists why). A stream
     // the decoder refuses at its identification header claims nothing.
-    bool TooLarge() {
-        if (Identification() && Comments() && StartSetup() && Codebooks() && Floors() && Residues()) Rest();
-        return tooLarge_;
+    bool Refused() {
+        if (Identification() && Comments() && StartSetup() && Codebooks() && Floors() && Residues() && Mappings() &&
+            Modes())
+            Buffers();
+        return refused_;
     }
     uint64_t Total() const { return total_; }
-    uint64_t Limit() const { return limit_; }
+    uint64_t Allowance() const {
+        return kBaseAllowanceBytes + commentBytes_ + kAllowancePerSetupByte * setupBytes_;
+    }
 
 private:
     struct Book {
         uint32_t entries = 0, dims = 0;
+        // Sparse, and not one entry with a codeword: the decoder leaves the
+        // sorted tables null, and decoding a scalar with it indexes them.
+        bool withoutCodewords = false;
+    };
+    // What the codeword lengths make of a codebook.
+    struct Lengths {
+        bool sparse = false;
+        uint64_t present = 0;  // the entries with a codeword
+        uint64_t longer = 0;   // those of codewords longer than the fast table takes
+        // The entries of the sorted tables.
+        uint64_t Sorted() const { return sparse ? present : longer; }
+    };
+    // What decoding a residue in a packet would do wrong.
+    struct ResidueFaults {
+        // It classifies by a codebook without codewords.
+        bool classifiesWithoutCodewords = false;
+        // Of type 2 with a book whose vectors do not tile its partitions:
+        // the decoder cuts the last vector short at the end of two or more
+        // channels' interleaved buffer by a wrong count and reads on past
+        // the vector, and past the book's table for its last entry.
+        bool ragged = false;
     };
 
-    // The identification header: the first page holds its 30 bytes alone,
-    // and the decoder reads them directly from the page.
+    // The identification header's fields: the first page's 27-byte header,
+    // a segment table of one segment of 30 bytes, and the packet, which the
+    // decoder reads directly from the page.
+    static constexpr size_t kPageVersion = 4, kPageFlags = 5, kPageSegments = 26, kSegmentLength = 27;
+    static constexpr size_t kPacket = 28;  // type 1, then "vorbis"
+    static constexpr size_t kVorbisVersion = kPacket + 7, kChannels = kPacket + 11, kRate = kPacket + 12;
+    static constexpr size_t kBlockSizes = kPacket + 28, kFraming = kPacket + 29, kPacketEnd = kPacket + 30;
+
+    static uint32_t Le32(const unsigned char *p) {
+        return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+    }
+
     bool Identification() {
         const unsigned char *b = bytes_;
-        if (size_ < 58 || std::memcmp(b, "OggS", 4) != 0 || b[4] != 0) return false;
-        if ((b[5] & 7) != 2 || b[26] != 1 || b[27] != 30) return false;  // the first page, not the last, no continued packet
-        if (b[28] != 1 || std::memcmp(b + 29, "vorbis", 6) != 0 || (b[35] | b[36] | b[37] | b[38]) != 0) return false;
-        channels_ = b[39];
-        if (channels_ == 0 || channels_ > STB_VORBIS_MAX_CHANNELS || (b[40] | b[41] | b[42] | b[43]) == 0) return false;
-        const int log0 = b[56] & 15, log1 = b[56] >> 4;
-        if (log0 < 6 || log0 > 13 || log1 < 6 || log1 > 13 || log0 > log1 || !(b[57] & 1)) return false;
+        if (size_ < kPacketEnd || std::memcmp(b, "OggS", 4) != 0 || b[kPageVersion] != 0) return false;
+        // The first page, not the last, no continued packet.
+        if ((b[kPageFlags] & 7) != 2 || b[kPageSegments] != 1 || b[kSegmentLength] != 30) return false;
+        if (b[kPacket] != 1 || std::memcmp(b + kPacket + 1, "vorbis", 6) != 0 || Le32(b + kVorbisVersion) != 0) return false;
+        channels_ = b[kChannels];
+        if (channels_ == 0 || channels_ > STB_VORBIS_MAX_CHANNELS || Le32(b + kRate) == 0) return false;
+        const int log0 = b[kBlockSizes] & 15, log1 = b[kBlockSizes] >> 4;
+        if (log0 < 6 || log0 > 13 || log1 < 6 || log1 > 13 || log0 > log1 || !(b[kFraming] & 1)) return false;
         blocksize_[0] = uint64_t{1} << log0;
         blocksize_[1] = uint64_t{1} << log1;
         segments_[0] = 30;  // the decoder keeps the first page's table
-        at_ = 58;
+        at_ = kPacketEnd;
         return true;
     }
 
     // The comment header begins the second page and runs on through its
-    // segments and through continued pages.
+    // segments and through continued pages. Each of its blocks is allowed
+    // as far as the packet holds the bytes that the decoder copies into it,
+    // so a comment of any size opens and buys nothing else; a block that
+    // the rest of the file could not fill is refused before its bytes are
+    // read (the decoder reads a stated length byte by byte, also past the
+    // packet's end).
     bool Comments() {
         if (!StartPage() || !NextSegment() || !PacketOfType(3)) return false;
         const uint32_t vendor = Get32Packet();
         if (vendor > size_) return Refuse();
-        if (!Heap(uint64_t{vendor} + 1)) return false;
-        for (uint32_t i = 0; i < vendor; ++i) Get8Packet();
+        if (!CommentBlock(uint64_t{vendor} + 1, vendor)) return false;
         const uint32_t count = Get32Packet();
         if (static_cast<int32_t>(count) > 0) {  // else no list is made
             if (count > size_ / 4) return Refuse();
-            if (!Heap(uint64_t{count} * sizeof(char *))) return false;
+            if (!Hold(uint64_t{count} * sizeof(char *), 1, Allowance() + Unread())) return false;
             for (uint32_t i = 0; i < count; ++i) {
                 const uint32_t length = Get32Packet();
                 if (length > size_) return Refuse();
-                if (!Heap(uint64_t{length} + 1)) return false;
-                for (uint32_t j = 0; j < length; ++j) Get8Packet();
+                if (!CommentBlock(uint64_t{length} + 1, length)) return false;
             }
         }
         if (!(Get8Packet() & 1)) return false;  // the framing bit
@@ -215,6 +253,14 @@ private:
         return true;
     }
 
+    // A block of `n` bytes that the decoder fills with the next `length`
+    // bytes of the packet.
+    bool CommentBlock(uint64_t n, uint32_t length) {
+        if (!Hold(n, 1, Allowance() + Unread())) return false;
+        for (uint32_t i = 0; i < length; ++i) Get8Packet();
+        return total_ <= Allowance() || Refuse();
+    }
+
     // The set-up packet begins where the comment packet ended, or on the
     // next page when that was the last segment of its page.
     bool StartSetup() {
@@ -224,6 +270,7 @@ private:
         lastSeg_ = false;
         bytesInSeg_ = 0;
         validBits_ = 0;
+        inSetup_ = true;
         if (!PacketOfType(5)) return false;
         validBits_ = 0;
         return true;
@@ -252,77 +299,97 @@ private:
         const uint32_t entries0 = GetBits(8), entries1 = GetBits(8);
         const uint32_t entries = (GetBits(8) << 16) + (entries1 << 8) + entries0;
         const bool ordered = GetBits(1) != 0;
-        bool sparse = ordered ? false : GetBits(1) != 0;
+        Lengths lengths;
+        lengths.sparse = ordered ? false : GetBits(1) != 0;
         if (dims == 0 && entries != 0) return false;
-        // The lengths: a temporary block for a sparse codebook, else its own.
+        if (!CodewordLengths(entries, ordered, &lengths) || !SortedTables(entries, lengths) ||
+            !LookupTable(entries, dims, lengths))
+            return false;
+        book->entries = entries;
+        book->dims = dims;
+        book->withoutCodewords = lengths.sparse && lengths.present == 0;
+        return true;
+    }
+
+    // The codeword lengths: a byte per entry, in a temporary block for a
+    // sparse codebook, else in its own. A sparse codebook with codewords
+    // for a quarter of its entries or more becomes a dense one.
+    bool CodewordLengths(uint32_t entries, bool ordered, Lengths *lengths) {
         // A block of 0 bytes is null, which the decoder refuses.
-        if (!Heap(entries) || (!sparse && entries == 0)) return false;
-        uint64_t present = 0;  // the entries with a codeword
-        uint64_t longer = 0;   // those of codewords longer than the fast table takes
+        if (!Heap(entries) || (!lengths->sparse && entries == 0)) return false;
         if (ordered) {
             uint32_t entry = 0;
             uint32_t length = GetBits(5) + 1;
             while (entry < entries) {
                 const uint32_t run = GetBits(ilog(static_cast<int32>(entries - entry)));
                 if (length >= 32 || run > entries - entry) return false;
-                if (length > STB_VORBIS_FAST_HUFFMAN_LENGTH) longer += run;
+                if (length > STB_VORBIS_FAST_HUFFMAN_LENGTH) lengths->longer += run;
                 entry += run;
                 ++length;
             }
-            present = entries;
+            lengths->present = entries;
         } else {
             for (uint32_t j = 0; j < entries; ++j) {
                 if (validBits_ < 0) {
                     // The packet has ended: every entry left reads as absent,
                     // or as present with a codeword of 1 bit.
-                    if (!sparse) present += entries - j;
+                    if (!lengths->sparse) lengths->present += entries - j;
                     break;
                 }
-                if (sparse && !GetBits(1)) continue;
+                if (lengths->sparse && !GetBits(1)) continue;
                 const uint32_t length = GetBits(5) + 1;
                 if (length == 32) return false;
-                ++present;
-                if (length > STB_VORBIS_FAST_HUFFMAN_LENGTH) ++longer;
+                ++lengths->present;
+                if (length > STB_VORBIS_FAST_HUFFMAN_LENGTH) ++lengths->longer;
             }
         }
-        if (sparse && present >= (entries >> 2)) {
-            // Dense enough: the lengths move to a block of the codebook's own.
+        if (lengths->sparse && lengths->present >= (entries >> 2)) {
             if (entries == 0 || !Heap(entries)) return false;
-            sparse = false;
+            lengths->sparse = false;
         }
-        const uint64_t sorted = sparse ? present : longer;
-        if (!sparse) {
+        return true;
+    }
+
+    // The codewords (four bytes per entry of a dense codebook; a sparse one
+    // keeps a length and a codeword per codeword, and a temporary block of
+    // the entries they stand for) and the two sorted tables, of one entry
+    // more than they sort.
+    bool SortedTables(uint32_t entries, const Lengths &lengths) {
+        const uint64_t sorted = lengths.Sorted();
+        if (!lengths.sparse) {
             if (!Heap(uint64_t{4} * entries)) return false;
         } else if (sorted > 0) {
             if (!Heap(sorted) || !Heap(4 * sorted) || !Heap(4 * sorted)) return false;
         }
-        if (sorted > 0 && (!Heap(4 * (sorted + 1)) || !Heap(4 * (sorted + 1)))) return false;
+        return sorted == 0 || (Heap(4 * (sorted + 1)) && Heap(4 * (sorted + 1)));
+    }
 
+    // The lookup table: its values, read into a temporary block of two
+    // bytes each, and its floats.
+    bool LookupTable(uint32_t entries, uint32_t dims, const Lengths &lengths) {
         const uint32_t lookup = GetBits(4);
         if (lookup > 2) return false;
-        if (lookup > 0) {
-            GetBits(32);  // minimum
-            GetBits(32);  // delta
-            const int valueBits = static_cast<int>(GetBits(4)) + 1;
-            GetBits(1);  // sequence
-            uint64_t values = 0;
-            if (lookup == 1) {
-                const int count = lookup1_values(static_cast<int>(entries), static_cast<int>(dims));
-                if (count < 0) return false;
-                values = static_cast<uint64_t>(count);
-            } else {
-                values = uint64_t{entries} * dims;
-            }
-            if (values == 0) return false;
-            if (!Heap(2 * values)) return false;
-            for (uint64_t j = 0; j < values && validBits_ >= 0; ++j) GetBits(valueBits);
-            // Lookup type 1 is expanded to a float per entry and dimension.
-            const uint64_t floats = lookup == 2 ? values : sparse ? sorted * dims : uint64_t{entries} * dims;
-            if (floats > 0 && !Heap(4 * floats)) return false;
+        if (lookup == 0) return true;
+        GetBits(32);  // minimum
+        GetBits(32);  // delta
+        const int valueBits = static_cast<int>(GetBits(4)) + 1;
+        GetBits(1);  // sequence
+        uint64_t values = 0;
+        if (lookup == 1) {
+            const int count = lookup1_values(static_cast<int>(entries), static_cast<int>(dims));
+            if (count < 0) return false;
+            values = static_cast<uint64_t>(count);
+        } else {
+            values = uint64_t{entries} * dims;
         }
-        book->entries = entries;
-        book->dims = dims;
-        return true;
+        if (values == 0) return false;
+        if (!Heap(2 * values)) return false;
+        for (uint64_t j = 0; j < values && validBits_ >= 0; ++j) GetBits(valueBits);
+        // Lookup type 1 is expanded to a float per entry and dimension.
+        const uint64_t floats = lookup == 2      ? values
+                                : lengths.sparse ? lengths.Sorted() * dims
+                                                 : uint64_t{entries} * dims;
+        return floats == 0 || Heap(4 * floats);
     }
 
     // The time-domain transforms and the floors, of type 1 (the decoder
@@ -331,25 +398,38 @@ private:
         const int transforms = static_cast<int>(GetBits(6)) + 1;
         for (int i = 0; i < transforms; ++i)
             if (GetBits(16) != 0) return false;
-        const int count = static_cast<int>(GetBits(6)) + 1;
-        if (!Heap(uint64_t(count) * sizeof(Floor))) return false;
-        for (int i = 0; i < count; ++i) {
+        floorCount_ = static_cast<int>(GetBits(6)) + 1;
+        if (!Heap(uint64_t(floorCount_) * sizeof(Floor))) return false;
+        for (int i = 0; i < floorCount_; ++i) {
             if (GetBits(16) != 1) return false;
             const int partitions = static_cast<int>(GetBits(5));
             int classOf[32] = {};
+            bool used[16] = {};  // the classes a partition takes
             int lastClass = -1;
             for (int j = 0; j < partitions; ++j) {
                 classOf[j] = static_cast<int>(GetBits(4));
+                used[classOf[j]] = true;
                 lastClass = std::max(lastClass, classOf[j]);
             }
+            // A used class decodes scalars with its master book and with
+            // any of its subclass books.
+            bool withoutCodewords = false;
             int dims[16] = {};
             for (int j = 0; j <= lastClass; ++j) {
                 dims[j] = static_cast<int>(GetBits(3)) + 1;
                 const int subclasses = static_cast<int>(GetBits(2));
-                if (subclasses && static_cast<int>(GetBits(8)) >= bookCount_) return false;
-                for (int k = 0; k < 1 << subclasses; ++k)
-                    if (static_cast<int>(GetBits(8)) - 1 >= bookCount_) return false;
+                if (subclasses) {
+                    const int master = static_cast<int>(GetBits(8));
+                    if (master >= bookCount_) return false;
+                    withoutCodewords |= used[j] && books_[master].withoutCodewords;
+                }
+                for (int k = 0; k < 1 << subclasses; ++k) {
+                    const int book = static_cast<int>(GetBits(8)) - 1;
+                    if (book >= bookCount_) return false;
+                    withoutCodewords |= used[j] && book >= 0 && books_[book].withoutCodewords;
+                }
             }
+            floorWithoutCodewords_[i] = withoutCodewords;
             GetBits(2);  // multiplier
             const int rangeBits = static_cast<int>(GetBits(4));
             int points = 2;
@@ -363,13 +443,14 @@ private:
     // Each residue: its books, and the classification table of its
     // classifying codebook.
     bool Residues() {
-        const int count = static_cast<int>(GetBits(6)) + 1;
-        if (!Heap(uint64_t(count) * sizeof(Residue))) return false;
-        for (int i = 0; i < count; ++i) {
-            if (GetBits(16) > 2) return false;
+        residueCount_ = static_cast<int>(GetBits(6)) + 1;
+        if (!Heap(uint64_t(residueCount_) * sizeof(Residue))) return false;
+        for (int i = 0; i < residueCount_; ++i) {
+            const uint32_t type = GetBits(16);
+            if (type > 2) return false;
             const uint32_t begin = GetBits(24), end = GetBits(24);
             if (end < begin) return false;
-            GetBits(24);  // partition size
+            const uint32_t partition = GetBits(24) + 1;
             const int classifications = static_cast<int>(GetBits(6)) + 1;
             const uint32_t classbook = GetBits(8);
             if (classbook >= static_cast<uint32_t>(bookCount_)) return false;
@@ -380,21 +461,86 @@ private:
                 cascade[j] = high * 8 + low;
             }
             if (!Heap(uint64_t(classifications) * 8 * sizeof(int16))) return false;
+            bool ragged = false;
             for (int j = 0; j < classifications; ++j)
-                for (int k = 0; k < 8; ++k)
-                    if ((cascade[j] & (1 << k)) && GetBits(8) >= static_cast<uint32_t>(bookCount_)) return false;
+                for (int k = 0; k < 8; ++k) {
+                    if (!(cascade[j] & (1 << k))) continue;
+                    const uint32_t book = GetBits(8);
+                    if (book >= static_cast<uint32_t>(bookCount_)) return false;
+                    // (A book has a dimension at least: the decoder refuses one of no entries.)
+                    ragged |= books_[book].dims == 0 || partition % books_[book].dims != 0;
+                }
+            // A residue decodes partitions of its range within the half
+            // block, or within both halves of a type 2 residue's; the
+            // long block's reach the furthest.
+            const uint64_t reach = blocksize_[1] / 2 * (type == 2 ? 2 : 1);
+            const bool decodes = (std::min<uint64_t>(end, reach) - std::min<uint64_t>(begin, reach)) / partition > 0;
+            residueFaults_[i].classifiesWithoutCodewords = decodes && books_[classbook].withoutCodewords;
+            residueFaults_[i].ragged = decodes && type == 2 && ragged;
             const Book &book = books_[classbook];
             if (!Heap(uint64_t{book.entries} * sizeof(uint8 *)) || !Heap(book.dims, book.entries)) return false;
         }
         return true;
     }
 
-    // What is left is of sizes the headers fix within small limits: the
-    // mappings, a buffer per channel, the tables of the two block sizes and
-    // the decoder itself.
-    void Rest() {
-        const uint64_t mappings = GetBits(6) + 1;
-        if (!Heap(mappings * sizeof(Mapping)) || !Heap(channels_ * sizeof(MappingChannel), mappings)) return;
+    // Each mapping: the channels of its coupling steps, the submap of each
+    // channel, and the floor and residue of each submap, which a packet
+    // decodes for the submap's channels.
+    bool Mappings() {
+        mappingCount_ = static_cast<int>(GetBits(6)) + 1;
+        if (!Heap(uint64_t(mappingCount_) * sizeof(Mapping))) return false;
+        for (int i = 0; i < mappingCount_; ++i) {
+            if (GetBits(16) != 0) return false;
+            if (!Heap(channels_ * sizeof(MappingChannel))) return false;
+            const int submaps = GetBits(1) ? static_cast<int>(GetBits(4)) + 1 : 1;
+            if (GetBits(1)) {
+                const uint64_t steps = GetBits(8) + 1;
+                if (steps > channels_) return false;
+                const int width = ilog(static_cast<int32>(channels_ - 1));
+                for (uint64_t k = 0; k < steps; ++k) {
+                    const uint32_t magnitude = GetBits(width), angle = GetBits(width);
+                    if (magnitude >= channels_ || angle >= channels_ || magnitude == angle) return false;
+                }
+            }
+            if (GetBits(2)) return false;  // reserved
+            int channelsOf[16] = {};       // per submap
+            for (uint64_t j = 0; j < channels_; ++j) {
+                const int submap = submaps > 1 ? static_cast<int>(GetBits(4)) : 0;
+                if (submap >= submaps) return false;
+                ++channelsOf[submap];
+            }
+            // The decoder would write the last submap's numbers past its
+            // arrays, the floor's over the first submap's residue.
+            if (submaps > kMostSubmaps) return Refuse();
+            for (int j = 0; j < submaps; ++j) {
+                GetBits(8);  // unused
+                const int floor = static_cast<int>(GetBits(8)), residue = static_cast<int>(GetBits(8));
+                if (floor >= floorCount_ || residue >= residueCount_) return false;
+                const ResidueFaults &faults = residueFaults_[residue];
+                if (channelsOf[j] > 0 && (floorWithoutCodewords_[floor] || faults.classifiesWithoutCodewords))
+                    return Refuse();
+                if (channelsOf[j] > 1 && faults.ragged) return Refuse();
+            }
+        }
+        return true;
+    }
+
+    // The modes, the last part of the set-up header that the decoder reads;
+    // it skips the rest of the packet.
+    bool Modes() {
+        const int count = static_cast<int>(GetBits(6)) + 1;
+        for (int i = 0; i < count; ++i) {
+            GetBits(1);  // block flag
+            const uint32_t window = GetBits(16), transform = GetBits(16), mapping = GetBits(8);
+            if (window != 0 || transform != 0 || mapping >= static_cast<uint32_t>(mappingCount_)) return false;
+        }
+        return true;
+    }
+
+    // What is left is of sizes the headers fix within small limits: a
+    // buffer per channel, the tables of the two block sizes and the decoder
+    // itself.
+    void Buffers() {
         const uint64_t n = blocksize_[1];
         if (!Heap(n * sizeof(float), channels_) || !Heap(n / 2 * sizeof(float), channels_) ||
             !Heap(uint64_t(longestFloor_) * sizeof(int16), channels_))
@@ -405,23 +551,29 @@ private:
         Heap(sizeof(stb_vorbis));
     }
 
-    // `count` blocks of `n` bytes; false once the sum passes the bound.
-    bool Heap(uint64_t n, uint64_t count = 1) {
+    // `count` blocks of `n` bytes; false once the sum passes the allowance.
+    bool Heap(uint64_t n, uint64_t count = 1) { return Hold(n, count, Allowance()); }
+
+    // `count` blocks of `n` bytes; false once the sum passes `bound`.
+    bool Hold(uint64_t n, uint64_t count, uint64_t bound) {
         if (n > kLargestBlock) return Refuse();
         // The decoder rounds to 8; the tracker's link, malloc's header and
         // rounding take at most 32 more, and a block large enough for
         // malloc to map whole pages (from 128 KB) ends at most a page
         // further, which n / 32 covers.
         const uint64_t held = ((n + 7) & ~uint64_t{7}) + 32 + n / 32;
-        if (count > (limit_ - total_) / held) return Refuse();
+        if (total_ > bound || count > (bound - total_) / held) return Refuse();
         total_ += count * held;
         return true;
     }
 
     bool Refuse() {
-        tooLarge_ = true;
+        refused_ = true;
         return false;
     }
+
+    // The bytes after the present position.
+    uint64_t Unread() const { return size_ - std::min(at_, size_); }
 
     int Get8() { return at_ < size_ ? bytes_[at_++] : 0; }
 
@@ -453,9 +605,13 @@ private:
         return length;
     }
 
+    // The next byte of the packet. The bytes of the data it reads are
+    // counted, of the comment header or of the set-up header; a segment
+    // may reach past the end of the data, whose zeros count for nothing.
     int Get8Packet() {
         if (!bytesInSeg_ && (lastSeg_ || !NextSegment())) return -1;
         --bytesInSeg_;
+        if (at_ < size_) ++(inSetup_ ? setupBytes_ : commentBytes_);
         return Get8();
     }
 
@@ -495,15 +651,21 @@ private:
 
     const unsigned char *bytes_;
     size_t size_;
-    uint64_t limit_;
     uint64_t total_ = 0;
-    bool tooLarge_ = false;
+    bool refused_ = false;
+    uint64_t commentBytes_ = 0, setupBytes_ = 0;
+    bool inSetup_ = false;
 
     uint64_t channels_ = 0;
     uint64_t blocksize_[2] = {};
     int bookCount_ = 0;
     Book books_[256];
+    int floorCount_ = 0;
+    bool floorWithoutCodewords_[64] = {};
     int longestFloor_ = 0;
+    int residueCount_ = 0;
+    ResidueFaults residueFaults_[64];
+    int mappingCount_ = 0;
 
     size_t at_ = 0;
     unsigned char segments_[255] = {};
@@ -523,9 +685,9 @@ size_t audio_VorbisPeakBytes() { return g_count.peak; }
 audio_VorbisClaims audio_VorbisHeaderClaims(const unsigned char *bytes, size_t size) {
     HeaderClaims claims(bytes, size);
     audio_VorbisClaims result;
-    result.refused = claims.TooLarge();
+    result.refused = claims.Refused();
     result.bytes = claims.Total();
-    result.allowance = claims.Limit();
+    result.allowance = claims.Allowance();
     return result;
 }
 

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/hx_files.h"
@@ -17,6 +19,9 @@
 #include "host/hx_sound.h"
 #include "tests/runtime/rt_fixture.h"
 #include "tests/support/temp_dir.h"
+
+#define STB_VORBIS_HEADER_ONLY
+#include <stb/stb_vorbis.h>
 
 namespace {
 
@@ -392,7 +397,7 @@ namespace {
 
 // Ogg Vorbis streams put together by hand, for set-up headers no encoder
 // writes: the bits of a packet (least significant first, as Vorbis packs
-// them), the three headers and the pages that carry them.
+// them), the three headers, audio packets and the pages that carry them.
 class Bits {
 public:
     Bits &Put(uint64_t value, int count) {
@@ -413,23 +418,41 @@ private:
     int64_t used_ = 0;
 };
 
-// The set-up header, part by part. A packet left without Rest() ends there,
-// and the decoder reads zeros for whatever it reads on.
+// The set-up header, part by part, of a stream of two channels (OggStream).
+// A packet left without its last parts ends there, and the decoder reads
+// zeros for whatever it reads on.
 class SetupHeader {
 public:
+    // A floor of type 1 (range bits 4): no partitions, or one partition of
+    // one dimension whose class decodes with the master book `master` (none
+    // when -1) and the subclass book `book` (none when -1).
+    struct Floor {
+        bool partition = false;
+        int master = -1, book = -1;
+    };
+    // A residue of one classification, which decodes the partitions of
+    // `partition` values of [begin, end) with `book` (none when -1).
+    struct Residue {
+        int type = 0;
+        uint32_t begin = 0, end = 0, partition = 1;
+        int classbook = 0, book = -1;
+    };
+
     explicit SetupHeader(int books) { bits_.Text("\x05vorbis").Put(static_cast<uint64_t>(books - 1), 8); }
 
     // A codebook in the ordered form, whose few bits declare `entries`
     // entries all of codeword length `length` (at least log2(entries), so
     // that the codes exist), with lookup type `lookup` and its `values`
-    // multiplicands of one bit each.
-    SetupHeader &Ordered(uint32_t entries, int length, uint32_t dims = 1, int lookup = 0, uint64_t values = 0) {
+    // multiplicands of one bit each, a delta of 0 and the minimum as the
+    // header packs a float.
+    SetupHeader &Ordered(uint32_t entries, int length, uint32_t dims = 1, int lookup = 0, uint64_t values = 0,
+                         uint32_t minimum = 0) {
         Sync(dims, entries).Put(1, 1).Put(static_cast<uint64_t>(length - 1), 5);
         int width = 0;  // the bits of the count: those of `entries`
         while (width < 32 && (uint64_t{1} << width) <= entries) ++width;
         bits_.Put(entries, width).Put(static_cast<uint64_t>(lookup), 4);
         if (lookup > 0) {
-            bits_.Put(0, 32).Put(0, 32).Put(0, 4).Put(0, 1);  // minimum and delta 0, values of 1 bit, no sequence
+            bits_.Put(minimum, 32).Put(0, 32).Put(0, 4).Put(0, 1);  // delta 0, values of 1 bit, no sequence
             for (uint64_t i = 0; i < values; ++i) bits_.Put(i & 1, 1);
         }
         return *this;
@@ -439,19 +462,64 @@ public:
         Sync(1, entries).Put(0, 1).Put(sparse ? 1 : 0, 1);
         return *this;
     }
-    // The rest, valid: no time-domain transforms, one floor of type 1 with
-    // no partitions, `residues` residues that classify with codebook
-    // `classbook`, one mapping and one mode.
-    SetupHeader &Rest(int residues = 1, int classbook = 0) {
-        bits_.Put(0, 6).Put(0, 16);                                // one time-domain transform, type 0
-        bits_.Put(0, 6).Put(1, 16).Put(0, 5).Put(0, 2).Put(4, 4);  // one floor, type 1, range bits 4
-        bits_.Put(static_cast<uint64_t>(residues - 1), 6);
-        for (int i = 0; i < residues; ++i)  // type 0, range 0..0, partitions of 1, one classification, no books
-            bits_.Put(0, 16).Put(0, 24).Put(0, 24).Put(0, 24).Put(0, 6).Put(static_cast<uint64_t>(classbook), 8).Put(0, 3).Put(0, 1);
-        bits_.Put(0, 6).Put(0, 16).Put(0, 1).Put(0, 1).Put(0, 2).Put(0, 8).Put(0, 8).Put(0, 8);  // one mapping
-        bits_.Put(0, 6).Put(0, 1).Put(0, 16).Put(0, 16).Put(0, 8);  // one mode
-        bits_.Put(1, 1);                                            // framing
+    // A sparse codebook in which no entry has a codeword.
+    SetupHeader &WithoutCodewords(uint32_t entries) {
+        Unordered(entries, true);
+        for (uint32_t i = 0; i < entries; ++i) bits_.Put(0, 1);
+        bits_.Put(0, 4);  // no lookup
         return *this;
+    }
+    // The one time-domain transform (type 0), then the floors.
+    SetupHeader &Floors(const std::vector<Floor> &floors) {
+        bits_.Put(0, 6).Put(0, 16).Put(floors.size() - 1, 6);
+        for (const Floor &floor : floors) {
+            bits_.Put(1, 16).Put(floor.partition ? 1 : 0, 5);
+            const int subclasses = floor.master >= 0 ? 1 : 0;
+            if (floor.partition) {
+                bits_.Put(0, 4).Put(0, 3).Put(static_cast<uint64_t>(subclasses), 2);  // class 0, of one dimension
+                if (subclasses) bits_.Put(static_cast<uint64_t>(floor.master), 8);
+                for (int k = 0; k < 1 << subclasses; ++k) bits_.Put(static_cast<uint64_t>(floor.book + 1), 8);
+            }
+            bits_.Put(0, 2).Put(4, 4);                // multiplier 1, range bits 4
+            if (floor.partition) bits_.Put(8, 4);     // the partition's point, between 0 and 16
+        }
+        return *this;
+    }
+    SetupHeader &Residues(const std::vector<Residue> &residues) {
+        bits_.Put(residues.size() - 1, 6);
+        for (const Residue &r : residues) {
+            bits_.Put(static_cast<uint64_t>(r.type), 16).Put(r.begin, 24).Put(r.end, 24).Put(r.partition - 1, 24);
+            bits_.Put(0, 6).Put(static_cast<uint64_t>(r.classbook), 8);
+            bits_.Put(r.book >= 0 ? 1 : 0, 3).Put(0, 1);  // the class decodes in the first pass, or never
+            if (r.book >= 0) bits_.Put(static_cast<uint64_t>(r.book), 8);
+        }
+        return *this;
+    }
+    // One mapping without coupling, of a submap for each pair of a floor
+    // and a residue; the channels are in the first.
+    SetupHeader &Mapping(const std::vector<std::pair<int, int>> &submaps) {
+        const bool several = submaps.size() > 1;
+        bits_.Put(0, 6).Put(0, 16).Put(several ? 1 : 0, 1);
+        if (several) bits_.Put(submaps.size() - 1, 4);
+        bits_.Put(0, 1).Put(0, 2);  // no coupling, reserved
+        if (several) bits_.Put(0, 4).Put(0, 4);
+        for (const auto &[floor, residue] : submaps)
+            bits_.Put(0, 8).Put(static_cast<uint64_t>(floor), 8).Put(static_cast<uint64_t>(residue), 8);
+        return *this;
+    }
+    // One mode, of short blocks, and the framing bit.
+    SetupHeader &Mode() {
+        bits_.Put(0, 6).Put(0, 1).Put(0, 16).Put(0, 16).Put(0, 8).Put(1, 1);
+        return *this;
+    }
+    // The rest, valid: one floor of no partitions, `residues` residues that
+    // classify with codebook `classbook` and decode nothing, one mapping and
+    // one mode.
+    SetupHeader &Rest(int residues = 1, int classbook = 0) {
+        return Floors({{}})
+            .Residues(std::vector<Residue>(static_cast<size_t>(residues), Residue{.classbook = classbook}))
+            .Mapping({{0, 0}})
+            .Mode();
     }
     const std::string &Packet() const { return bits_.Packet(); }
 
@@ -461,12 +529,27 @@ private:
     Bits bits_;
 };
 
+// A codebook of two entries, then `count` codebooks of `entries` entries
+// of codeword length `length`.
+SetupHeader Books(int count, uint32_t entries, int length) {
+    SetupHeader s(count + 1);
+    s.Ordered(2, 1);
+    for (int i = 0; i < count; ++i) s.Ordered(entries, length);
+    return s;
+}
+
 uint32_t OggCrc(const std::string &page) {
+    static const std::vector<uint32_t> table = [] {
+        std::vector<uint32_t> t(256);
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t crc = i << 24;
+            for (int k = 0; k < 8; ++k) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+            t[i] = crc;
+        }
+        return t;
+    }();
     uint32_t crc = 0;
-    for (unsigned char c : page) {
-        crc ^= uint32_t{c} << 24;
-        for (int k = 0; k < 8; ++k) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
-    }
+    for (unsigned char c : page) crc = (crc << 8) ^ table[(crc >> 24) ^ c];
     return crc;
 }
 
@@ -481,58 +564,72 @@ std::string OggPage(int flags, int sequence, const std::string &lacing, const st
     return page;
 }
 
-// A stream of the three headers, of two channels at 44.1 kHz: the
-// identification header alone on the first page, the comment and set-up
-// packets after it on pages of at most `segmentsPerPage` segments, a page
-// that goes on with a packet marked so.
-std::string OggStream(const std::string &setup, int segmentsPerPage = 255) {
+// The packets on pages of at most `segmentsPerPage` segments, the first on
+// a page of its own; a page that goes on with a packet is marked so.
+std::string OggPages(const std::vector<std::string> &packets, int segmentsPerPage, int *sequence) {
+    std::string lacing, body;
+    std::vector<bool> starts;  // whether a packet starts at each segment
+    for (const std::string &packet : packets) {
+        // 255 for each whole 255 bytes, then the rest (perhaps 0).
+        for (size_t left = packet.size();; left -= 255) {
+            starts.push_back(left == packet.size());
+            lacing += static_cast<char>(std::min<size_t>(left, 255));
+            if (left < 255) break;
+        }
+        body += packet;
+    }
+    std::string pages;
+    for (size_t segment = 0, at = 0; segment < lacing.size(); ++*sequence) {
+        const size_t count = std::min<size_t>(lacing.size() - segment, static_cast<size_t>(segmentsPerPage));
+        size_t bytes = 0;
+        for (size_t i = segment; i < segment + count; ++i) bytes += static_cast<unsigned char>(lacing[i]);
+        pages += OggPage(starts[segment] ? 0 : 1, *sequence, lacing.substr(segment, count), body.substr(at, bytes));
+        segment += count;
+        at += bytes;
+    }
+    return pages;
+}
+
+// A stream of two channels at 44.1 kHz, of blocks of 256 and 2,048
+// samples: the identification header alone on the first page, the comment
+// header (the vendor "test" and `comment`, when there is one) and the
+// set-up header after it on pages of at most `segmentsPerPage` segments,
+// then the `audio` packets.
+std::string OggStream(const std::string &setup, int segmentsPerPage = 255, const std::vector<std::string> &audio = {},
+                      const std::string &comment = "") {
     Bits id;
     id.Text("\x01vorbis").Put(0, 32).Put(2, 8).Put(44100, 32).Put(0, 32).Put(0, 32).Put(0, 32).Put(0xB8, 8).Put(1, 8);
     std::string stream = OggPage(2, 0, std::string(1, '\x1e'), id.Packet());
     const std::string vendor = "test";
-    const std::string comment = "\x03vorbis" + Le32(static_cast<uint32_t>(vendor.size())) + vendor + Le32(0) + "\x01";
-    std::string lacing, body;
-    std::vector<bool> starts;  // whether a packet starts at each segment
-    for (const std::string *packet : {&comment, &setup}) {
-        // 255 for each whole 255 bytes, then the rest (perhaps 0).
-        for (size_t left = packet->size();; left -= 255) {
-            starts.push_back(left == packet->size());
-            lacing += static_cast<char>(std::min<size_t>(left, 255));
-            if (left < 255) break;
-        }
-        body += *packet;
-    }
+    const std::string comments = comment.empty() ? Le32(0) : Le32(1) + Le32(static_cast<uint32_t>(comment.size())) + comment;
     int sequence = 1;
-    for (size_t segment = 0, at = 0; segment < lacing.size(); ++sequence) {
-        const size_t count = std::min<size_t>(lacing.size() - segment, static_cast<size_t>(segmentsPerPage));
-        size_t bytes = 0;
-        for (size_t i = segment; i < segment + count; ++i) bytes += static_cast<unsigned char>(lacing[i]);
-        stream += OggPage(starts[segment] ? 0 : 1, sequence, lacing.substr(segment, count), body.substr(at, bytes));
-        segment += count;
-        at += bytes;
-    }
-    return stream;
+    stream += OggPages({"\x03vorbis" + Le32(static_cast<uint32_t>(vendor.size())) + vendor + comments + "\x01", setup},
+                       segmentsPerPage, &sequence);
+    return stream + OggPages(audio, segmentsPerPage, &sequence);
 }
+
+// Audio packets of one byte: every channel's floor is unused, so a packet
+// decodes nothing but calls each submap's residue.
+const std::vector<std::string> kQuietPackets(4, std::string(1, '\0'));
+// Audio packets whose bits after the packet type are all set: every
+// channel's floor at its loudest, and every codeword that of an entry
+// with all bits set (the last of a codebook of codewords of one bit).
+const std::vector<std::string> kLoudPackets(4, '\xfe' + std::string(63, '\xff'));
 
 }  // namespace
 
-// Set-up headers whose few bytes declare tables of many megabytes or more:
-// codebooks of many entries in the ordered form, of many dimensions, with
-// lookup tables of floats beyond an int, residues whose classification
-// tables take a pointer and a block per entry of their codebook. The
-// decoder would allocate and fill each before reading on; the stream is
-// refused first, and whatever the stream, the decoder holds at most 16 MB
-// + 256 bytes per byte of it. Streams of the same kind within that bound
-// open.
-TEST_F(SoundFileTest, OggSetupClaimingMoreThanTheFileCanHold) {
-    // A codebook of two entries, the residue's, then `count` codebooks of
-    // `entries` entries of codeword length `length`.
-    const auto books = [](int count, uint32_t entries, int length) {
-        SetupHeader s(count + 1);
-        s.Ordered(2, 1);
-        for (int i = 0; i < count; ++i) s.Ordered(entries, length);
-        return s;
-    };
+// Set-up headers that the decoder would mishandle, and their twins that it
+// decodes soundly. Headers whose few bytes declare tables of many megabytes
+// or more: codebooks of many entries in the ordered form, of many
+// dimensions, with lookup tables of floats beyond an int, residues whose
+// classification tables take a pointer and a block per entry of their
+// codebook; the decoder would allocate and fill each before reading on.
+// Mappings of 16 submaps (the decoder keeps 15). A sparse codebook
+// without codewords, whose tables the decoder leaves null, as the book of
+// a scalar (a residue's classification, a floor's master or subclass
+// book). A type 2 residue whose book's vectors do not tile its partitions,
+// whose last vector the decoder reads past at the end of the block.
+TEST_F(SoundFileTest, OggSetupHeadersTheDecoderWouldMishandle) {
     // A codebook of two entries, then one with a lookup table.
     const auto book = [](uint32_t entries, int length, uint32_t dims, int lookup, uint64_t values) {
         SetupHeader s(2);
@@ -542,37 +639,165 @@ TEST_F(SoundFileTest, OggSetupClaimingMoreThanTheFileCanHold) {
     SetupHeader lastOfMany(256);
     for (int i = 0; i < 255; ++i) lastOfMany.Ordered(2, 1);
     lastOfMany.Ordered(16777215, 24).Rest();
+    // A codebook of two entries, then `submaps` submaps of a floor each and
+    // the one residue.
+    const auto submaps = [](int count) {
+        SetupHeader s(1);
+        std::vector<std::pair<int, int>> pairs;
+        for (int i = 0; i < count; ++i) pairs.emplace_back(i, 0);
+        s.Ordered(2, 1).Floors(std::vector<SetupHeader::Floor>(static_cast<size_t>(count))).Residues({{}}).Mapping(pairs).Mode();
+        return s.Packet();
+    };
+    // A sparse codebook of four entries without codewords and a codebook of
+    // two entries; a floor and a residue that decodes 128 values.
+    const auto withoutCodewords = [](SetupHeader::Floor floor, int classbook, int book) {
+        SetupHeader s(2);
+        s.WithoutCodewords(4).Ordered(2, 1).Floors({floor});
+        s.Residues({{.end = 128, .partition = 16, .classbook = classbook, .book = book}}).Mapping({{0, 0}}).Mode();
+        return s.Packet();
+    };
+    // A type 2 residue over both channels' 256 interleaved values of a
+    // short block but the first, in partitions of `partition` values
+    // decoded with vectors of two.
+    const auto type2 = [](uint32_t partition) {
+        SetupHeader s(2);
+        s.Ordered(2, 1).Ordered(2, 1, 2, 2, 4).Floors({{}});
+        s.Residues({{.type = 2, .begin = 1, .end = 256, .partition = partition, .classbook = 0, .book = 1}});
+        return s.Mapping({{0, 0}}).Mode().Packet();
+    };
     const struct Case {
         const char *name;
         std::string stream;
         bool opens;
+        int frames;
     } cases[] = {
-        {"codebooks of two entries", OggStream(books(1, 2, 1).Rest().Packet()), true},
-        {"a codebook of 1,000,000 entries", OggStream(books(1, 1000000, 20).Rest().Packet()), true},
-        {"a codebook of 1,000,000 entries, pages of one segment", OggStream(books(1, 1000000, 20).Rest().Packet(), 1), true},
-        {"two codebooks of 16,777,215 entries", OggStream(books(2, 16777215, 24).Rest().Packet()), false},
-        {"255 codebooks of 16,777,215 entries", OggStream(books(255, 16777215, 24).Rest().Packet()), false},
-        {"the last of 256 codebooks, pages of one segment", OggStream(lastOfMany.Packet(), 1), false},
-        {"16,777,215 lengths past the packet's end", OggStream(SetupHeader(1).Unordered(16777215, false).Packet()), false},
-        {"lookup type 1 in 65,535 dimensions", OggStream(book(1000, 10, 65535, 1, 1).Rest().Packet()), false},
+        {"codebooks of two entries", OggStream(Books(1, 2, 1).Rest().Packet()), true, 0},
+        {"a codebook of 1,000,000 entries", OggStream(Books(1, 1000000, 20).Rest().Packet()), true, 0},
+        {"a codebook of 1,000,000 entries, pages of one segment", OggStream(Books(1, 1000000, 20).Rest().Packet(), 1), true, 0},
+        {"two codebooks of 16,777,215 entries", OggStream(Books(2, 16777215, 24).Rest().Packet()), false, 0},
+        {"255 codebooks of 16,777,215 entries", OggStream(Books(255, 16777215, 24).Rest().Packet()), false, 0},
+        {"the last of 256 codebooks, pages of one segment", OggStream(lastOfMany.Packet(), 1), false, 0},
+        {"16,777,215 lengths past the packet's end", OggStream(SetupHeader(1).Unordered(16777215, false).Packet()), false, 0},
+        {"lookup type 1 in 65,535 dimensions", OggStream(book(1000, 10, 65535, 1, 1).Rest().Packet()), false, 0},
         // 80,581 x 13,325 floats of 4 bytes are 2^32 + 4 bytes: the decoder's
         // int size makes a block of 8, which it then fills.
-        {"lookup type 1 whose floats wrap an int", OggStream(book(80581, 17, 13325, 1, 1).Rest().Packet()), false},
+        {"lookup type 1 whose floats wrap an int", OggStream(book(80581, 17, 13325, 1, 1).Rest().Packet()), false, 0},
         // 10,845,877 x 198 = 2^31 - 2 values of 2 bytes: a block of 0 bytes,
         // which the decoder then fills.
-        {"lookup type 2 whose values wrap an int", OggStream(book(10845877, 24, 198, 2, 0).Packet()), false},
-        {"64 residues classifying by 100,000 entries", OggStream(SetupHeader(1).Ordered(100000, 17).Rest(64).Packet()), false},
-        {"a residue classifying in 65,535 dimensions", OggStream(SetupHeader(1).Ordered(1000, 10, 65535).Rest().Packet()), false},
+        {"lookup type 2 whose values wrap an int", OggStream(book(10845877, 24, 198, 2, 0).Packet()), false, 0},
+        {"64 residues classifying by 100,000 entries", OggStream(SetupHeader(1).Ordered(100000, 17).Rest(64).Packet()), false, 0},
+        {"a residue classifying in 65,535 dimensions", OggStream(SetupHeader(1).Ordered(1000, 10, 65535).Rest().Packet()), false, 0},
+        // Submap 15's floor number lands on submap 0's residue number.
+        {"a mapping of 16 submaps", OggStream(submaps(16), 255, kQuietPackets), false, 0},
+        {"a mapping of 15 submaps", OggStream(submaps(15), 255, kQuietPackets), true, 384},
+        {"a residue classifying by a sparse codebook without codewords",
+         OggStream(withoutCodewords({}, 0, -1), 255, kLoudPackets), false, 0},
+        {"a floor's master book a sparse codebook without codewords",
+         OggStream(withoutCodewords({.partition = true, .master = 0, .book = 1}, 1, -1), 255, kLoudPackets), false, 0},
+        {"a floor's subclass book a sparse codebook without codewords",
+         OggStream(withoutCodewords({.partition = true, .book = 0}, 1, -1), 255, kLoudPackets), false, 0},
+        // As a residue's book it only ends the residue's decoding.
+        {"a residue's book a sparse codebook without codewords", OggStream(withoutCodewords({}, 1, 0), 255, kLoudPackets), true, 384},
+        {"a type 2 residue of partitions of 3 values in vectors of 2", OggStream(type2(3), 255, kLoudPackets), false, 0},
+        {"a type 2 residue of partitions of 4 values in vectors of 2", OggStream(type2(4), 255, kLoudPackets), true, 384},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        const auto *bytes = reinterpret_cast<const unsigned char *>(c.stream.data());
+        const audio_VorbisClaims claims = audio_VorbisHeaderClaims(bytes, c.stream.size());
+        EXPECT_EQ(claims.refused, !c.opens);
         const Decoded d = Decode(audio_LoadOgg, c.stream);
         EXPECT_EQ(d.ok, c.opens);
         if (d.ok) {
-            EXPECT_EQ(d.length, 0);
+            EXPECT_EQ(d.length, c.frames);
             EXPECT_EQ(d.channels, 2);
             EXPECT_GT(audio_VorbisPeakBytes(), 0u);
+            EXPECT_LE(audio_VorbisPeakBytes(), claims.bytes);
+            EXPECT_LE(claims.bytes, claims.allowance);
         }
-        EXPECT_LE(audio_VorbisPeakBytes(), (size_t{16} << 20) + 256 * c.stream.size());
+        EXPECT_LE(audio_VorbisPeakBytes(), claims.allowance);
     }
+}
+
+// What the decoder may hold is 16 MiB, the comment header's bytes once and
+// 256 bytes per byte of the set-up header it reads: padding a file, in a
+// comment, after the set-up header's last field or in its audio, buys
+// nothing, and a comment larger than 16 MiB opens.
+TEST_F(SoundFileTest, OggAllowanceComesFromTheSetupHeaderAndTheCommentsOwnBytes) {
+    // About 19 MB in a set-up header of a few dozen bytes.
+    const std::string hungry = Books(2, 700000, 20).Rest().Packet();
+    const std::string padding(1 << 20, 'x');
+    const struct {
+        const char *name;
+        std::string stream;
+        bool opens;
+    } cases[] = {
+        {"the set-up header alone", OggStream(hungry), false},
+        {"padded by a comment of 1 MiB", OggStream(hungry, 255, {}, padding), false},
+        {"padded after the set-up header's modes", OggStream(hungry + padding), false},
+        {"padded by an audio packet of 1 MiB", OggStream(hungry, 255, {padding}), false},
+        {"a comment of 17 MiB", OggStream(Books(1, 2, 1).Rest().Packet(), 255, {}, std::string(17 << 20, 'c')), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto *bytes = reinterpret_cast<const unsigned char *>(c.stream.data());
+        const audio_VorbisClaims claims = audio_VorbisHeaderClaims(bytes, c.stream.size());
+        EXPECT_EQ(claims.refused, !c.opens);
+        const Decoded d = Decode(audio_LoadOgg, c.stream);
+        EXPECT_EQ(d.ok, c.opens);
+        if (d.ok) {
+            EXPECT_GT(audio_VorbisPeakBytes(), size_t{17} << 20);
+            EXPECT_LE(audio_VorbisPeakBytes(), claims.bytes);
+            EXPECT_LE(claims.bytes, claims.allowance);
+        }
+    }
+}
+
+// Samples far below full scale, which the decoder's own conversion to 16
+// bits turned into full scale above (its int arithmetic overflows from 384
+// times full scale down to 768 times), clamp to full scale of their sign;
+// every sample is the decoder's float scaled by 32768, rounded to the
+// nearest (a tie to the even one) and clamped.
+TEST_F(SoundFileTest, OggSamplesBeyondFullScaleClampToTheirSign) {
+    // Residue values of 2^20 under a floor that steps through its 256
+    // levels, packet by packet: from near silence to millions of times full
+    // scale.
+    SetupHeader setup(2);
+    setup.Ordered(2, 1).Ordered(2, 1, 1, 2, 2, (808u << 21) | 1).Floors({{}});
+    setup.Residues({{.type = 1, .end = 128, .partition = 8, .classbook = 0, .book = 1}}).Mapping({{0, 0}}).Mode();
+    std::vector<std::string> packets;
+    for (int level = 0; level < 256; ++level) {
+        Bits packet;
+        packet.Put(0, 1);
+        for (int channel = 0; channel < 2; ++channel)  // the floor used, its two points at the level
+            packet.Put(1, 1).Put(static_cast<uint64_t>(level), 8).Put(static_cast<uint64_t>(level), 8);
+        for (int i = 0; i < 5; ++i) packet.Put(~uint64_t{0}, 64);  // each partition's class and codewords
+        packets.push_back(packet.Packet());
+    }
+    const std::string stream = OggStream(setup.Packet(), 255, packets);
+    const Decoded d = Decode(audio_LoadOgg, stream);
+    ASSERT_TRUE(d.ok);
+
+    int error = 0;
+    stb_vorbis *vorbis = audio_OpenVorbis(reinterpret_cast<const unsigned char *>(stream.data()), static_cast<int>(stream.size()), &error);
+    ASSERT_NE(vorbis, nullptr);
+    std::vector<float> floats;
+    float **output = nullptr;
+    for (int frames; (frames = stb_vorbis_get_frame_float(vorbis, nullptr, &output)) > 0;)
+        for (int i = 0; i < frames; ++i) floats.insert(floats.end(), {output[0][i], output[1][i]});
+    stb_vorbis_close(vorbis);
+    ASSERT_EQ(floats.size() * sizeof(int16_t), d.data.size());
+
+    int overflowing = 0, wrong = 0;
+    for (size_t i = 0; i < floats.size(); ++i) {
+        const float x = floats[i];
+        if (x <= -384.0f && x > -768.0f) ++overflowing;
+        const float rounded = std::nearbyint(x * 32768.0f);
+        const int want = rounded >= 32767.0f ? 32767 : rounded <= -32768.0f ? -32768 : static_cast<int>(rounded);
+        int16_t got = 0;
+        std::memcpy(&got, d.data.data() + i * sizeof(int16_t), sizeof got);
+        if (got != want && wrong++ == 0) ADD_FAILURE() << "sample " << i << " of " << x << " is " << got << ", not " << want;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(overflowing, 0) << "the stream holds samples in the range that overflowed";
 }
