@@ -182,14 +182,14 @@ bool PnmClaimsTooMuch(const unsigned char *bytes, size_t length) {
 // before they read its data, so a header of a few bytes could ask for
 // gigabytes. An image compresses to far less than a byte in
 // kMaxPixelBytesPerFileByte only when it is one colour throughout;
-// kFreePixelBytes leaves any small image alone.
+// kBasePixelBytes leaves any small image alone.
 constexpr int64_t kMaxPixelBytesPerFileByte = 16384;
-constexpr int64_t kFreePixelBytes = int64_t{16} << 20;
+constexpr int64_t kBasePixelBytes = int64_t{16} << 20;
 bool HeaderClaimsTooMuch(const unsigned char *bytes, size_t length) {
     int w = 0, h = 0, c = 0;
     if (length > static_cast<size_t>(INT32_MAX) || !stbi_info_from_memory(bytes, static_cast<int>(length), &w, &h, &c))
         return false;
-    return static_cast<int64_t>(w) * h * c > kFreePixelBytes + kMaxPixelBytesPerFileByte * static_cast<int64_t>(length);
+    return static_cast<int64_t>(w) * h * c > kBasePixelBytes + kMaxPixelBytesPerFileByte * static_cast<int64_t>(length);
 }
 
 // What the decoder must not meet.

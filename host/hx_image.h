@@ -15,7 +15,7 @@
 // its image data can inflate to, a JPEG one of whose Huffman tables counts
 // more than 256 codes, a PNM whose header holds a number beyond an int or
 // more pixels than follow it, and in any format a header that claims more
-// than 16 MB + 16384 pixel bytes per byte of the file.
+// than 16 MiB + 16384 pixel bytes per byte of the file.
 unsigned char *host_DecodeImage(const unsigned char *bytes, int length, int *width, int *height, int *channels);
 // The width, height and channel count the bytes' header states, without
 // decoding; false where host_DecodeImage refuses the bytes before decoding
