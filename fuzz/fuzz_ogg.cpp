@@ -24,27 +24,44 @@ extern "C" const char *__asan_default_options() { return "allocator_may_return_n
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t *data, size_t size, size_t maxSize);
 
+namespace {
+
+// The mutator reads and writes the header by one layout; were the two to
+// part, its changes would land on other fields than it means, unseen. So
+// each stream it makes must come back unchanged from a second rewrite.
+size_t Rewritten(const uint8_t *data, size_t size, size_t maxSize, unsigned int seed) {
+    if (size == 0) return 0;
+    const std::vector<uint8_t> again = oggmutator::Rewrite(data, size, maxSize);
+    if (again.size() != size || std::memcmp(again.data(), data, size) != 0) {
+        std::fprintf(stderr, "fuzz_ogg: the mutator's stream (seed %u) changes when rewritten\n", seed);
+        std::abort();
+    }
+    return size;
+}
+
+}  // namespace
+
 // Three changes in four are to the set-up header's fields; the fourth is
 // libFuzzer's own on the bytes, which goes on exploring the pages, the
 // other headers, the audio packets and what the walk makes of broken
 // streams, as do inputs the mutator cannot read.
-//
-// The mutator reads and writes the header by one layout; were the two to
-// part, its changes would land on other fields than it means, unseen. So
-// each stream it makes must come back unchanged from a second rewrite.
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size, size_t maxSize, unsigned int seed) {
     if (seed % 4 != 0) {
         const size_t n = oggmutator::MutateSetup(data, size, maxSize, seed / 4);
-        if (n != 0) {
-            const std::vector<uint8_t> again = oggmutator::Rewrite(data, n, maxSize);
-            if (again.size() != n || std::memcmp(again.data(), data, n) != 0) {
-                std::fprintf(stderr, "fuzz_ogg: the mutator's stream (seed %u) changes when rewritten\n", seed);
-                std::abort();
-            }
-            return n;
-        }
+        if (n != 0) return Rewritten(data, n, maxSize, seed);
     }
     return LLVMFuzzerMutate(data, size, maxSize);
+}
+
+// Two streams crossed: a section of one's set-up header (or one element of
+// it) in the other's. It takes a fifth of the changes (libFuzzer picks it
+// as often as the mutator, and changes the input by the mutator when it
+// gives nothing), as does any pair of which one cannot be read.
+extern "C" size_t LLVMFuzzerCustomCrossOver(const uint8_t *data1, size_t size1, const uint8_t *data2, size_t size2,
+                                            uint8_t *out, size_t maxOutSize, unsigned int seed) {
+    if (seed % 4 != 0) return 0;
+    return Rewritten(out, oggmutator::CrossSetups(data1, size1, data2, size2, out, maxOutSize, seed / 4), maxOutSize,
+                     seed);
 }
 
 namespace {

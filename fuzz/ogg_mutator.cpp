@@ -61,13 +61,17 @@ uint32_t Number(Random &r, int bits) {
     }
 }
 
-// A codebook's entries: mostly few, sometimes some thousands, now and then
-// any or at an edge. The walk lets through books of a million entries,
-// whose set-up takes the decoder up to a second under the sanitizers.
+// A codebook's entries: mostly few, sometimes thousands, now and then any
+// or at an edge. The walk lets through books of a million entries, whose
+// set-up takes the decoder a second under the sanitizers; past
+// kManyEntries the decoder's tables of the entries are large enough for
+// malloc to map them whole.
+constexpr uint32_t kManyEntries = 1u << 16;
 uint32_t Entries(Random &r) {
-    switch (r.Below(10)) {
+    switch (r.Below(20)) {
     case 0: return Number(r, 24);
-    case 1: case 2: return r.Below(4097);
+    case 1: return r.Below(kManyEntries + 1);
+    case 2: case 3: case 4: return r.Below(4097);
     default: return r.Below(70);
     }
 }
@@ -300,8 +304,9 @@ struct Setup {
 
 // ---- Reading and writing, field for field in the decoder's order.
 
-// Reads or writes one element; the same function body for both keeps the
-// two in step. `io` is a Reader or a Writer.
+// The two sides of the layout: a Reader fills the fields from the bits, a
+// Writer puts them out. Each element's function below serves both (its
+// `io` is one or the other), which keeps the two in step.
 class Reader {
 public:
     explicit Reader(BitReader &r) : r_(r) {}
@@ -1189,7 +1194,52 @@ bool Read(const uint8_t *data, size_t size, Stream *st, Setup *setup) {
     return ReadSetup(st->packets[2], channels, setup);
 }
 
+// Section `section` of another header in this one: the whole list, or
+// one of its elements in place of one here or after the last (where
+// nothing points yet).
+template <class T>
+void Take(Random &r, uint32_t *count, std::vector<T> &list, const std::vector<T> &from, uint32_t most) {
+    if (r.OneIn(2)) {
+        list = from;
+    } else if (r.OneIn(3) && list.size() < most) {
+        list.push_back(from[r.Below(from.size())]);
+    } else {
+        list[r.Below(list.size())] = from[r.Below(from.size())];
+    }
+    *count = static_cast<uint32_t>(list.size());
+}
+
 }  // namespace
+
+size_t CrossSetups(const uint8_t *data, size_t size, const uint8_t *other, size_t otherSize, uint8_t *out,
+                   size_t maxSize, uint32_t seed) {
+    Stream st, otherSt;
+    Setup setup, from;
+    if (!Read(data, size, &st, &setup) || !Read(other, otherSize, &otherSt, &from)) return 0;
+    // Only a section both read whole.
+    const Section last = std::min(setup.stop, from.stop);
+    if (last == kBooks) return 0;
+    // Books of many entries are left where they are (the corpus keeps
+    // streams of hundreds of thousands, which the walk refuses for their
+    // number): in a stream it lets through, each takes the decoder's set-up
+    // a good part of a second.
+    for (const Book &b : from.books)
+        if (b.entries > kManyEntries) return 0;
+    Random r(seed);
+    switch (static_cast<Section>(r.Below(last))) {
+    case kBooks:
+    case kTimes: Take(r, &setup.bookCount, setup.books, from.books, 256); break;
+    case kFloors: Take(r, &setup.floorCount, setup.floors, from.floors, 64); break;
+    case kResidues: Take(r, &setup.residueCount, setup.residues, from.residues, 64); break;
+    case kMappings: Take(r, &setup.mappingCount, setup.mappings, from.mappings, 64); break;
+    default: Take(r, &setup.modeCount, setup.modes, from.modes, 64); break;
+    }
+    const std::vector<uint8_t> &id = st.packets[0];
+    const std::vector<uint8_t> result = Build(st, id, setup, id.size() > 11 ? id[11] : 0, maxSize);
+    if (result.empty() || result.size() > maxSize) return 0;
+    std::memcpy(out, result.data(), result.size());
+    return result.size();
+}
 
 size_t MutateSetup(uint8_t *data, size_t size, size_t maxSize, uint32_t seed) {
     Stream st;

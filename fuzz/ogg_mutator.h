@@ -24,6 +24,14 @@ namespace oggmutator {
 // Every choice it makes is drawn from seed.
 size_t MutateSetup(uint8_t *data, size_t size, size_t maxSize, uint32_t seed);
 
+// The stream in data[0, size) with one section of its set-up header
+// (codebooks, floors, residues, mappings or modes) taken from the one in
+// other[0, otherSize), whole or one element of it, written to out as
+// MutateSetup writes; returns its size, at most maxSize, or 0 when either
+// header cannot be read that far.
+size_t CrossSetups(const uint8_t *data, size_t size, const uint8_t *other, size_t otherSize, uint8_t *out,
+                   size_t maxSize, uint32_t seed);
+
 // The stream rewritten with nothing changed: the pages as MutateSetup
 // writes them, for checking that a stream survives the rewrite. Empty when
 // MutateSetup would give 0.
