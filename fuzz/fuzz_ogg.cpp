@@ -54,9 +54,10 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size, size_t max
 }
 
 // Two streams crossed: a section of one's set-up header (or one element of
-// it) in the other's. It takes a fifth of the changes (libFuzzer picks it
-// as often as the mutator, and changes the input by the mutator when it
-// gives nothing), as does any pair of which one cannot be read.
+// it) in the other's. libFuzzer calls this as often as the mutator and
+// calls the mutator instead when it gives nothing, which it does three
+// times in four and for a pair of which either cannot be read: so at most
+// a fifth of the changes are crossings.
 extern "C" size_t LLVMFuzzerCustomCrossOver(const uint8_t *data1, size_t size1, const uint8_t *data2, size_t size2,
                                             uint8_t *out, size_t maxOutSize, unsigned int seed) {
     if (seed % 4 != 0) return 0;
