@@ -124,6 +124,8 @@ constexpr uint64_t kBaseAllowanceBytes = uint64_t{16} << 20;
 constexpr uint64_t kAllowancePerSetupByte = 256;
 // The decoder's allocator takes its sizes in an int, rounded up to 8.
 constexpr uint64_t kLargestBlock = INT_MAX - 7;
+// The most entries of a codebook that the decoder searches one by one.
+constexpr uint32_t kLinearSearchEntries = 8;
 // The submaps of a mapping that the decoder has room for.
 constexpr int kMostSubmaps = sizeof(Mapping::submap_floor);
 
@@ -176,6 +178,7 @@ private:
         bool sparse = false;
         uint64_t present = 0;  // the entries with a codeword
         uint64_t longer = 0;   // those of codewords longer than the fast table takes
+        uint32_t longest = 0;  // the longest codeword's length
         // The entries of the sorted tables.
         uint64_t Sorted() const { return sparse ? present : longer; }
     };
@@ -302,9 +305,13 @@ private:
         Lengths lengths;
         lengths.sparse = ordered ? false : GetBits(1) != 0;
         if (dims == 0 && entries != 0) return false;
-        if (!CodewordLengths(entries, ordered, &lengths) || !SortedTables(entries, lengths) ||
-            !LookupTable(entries, dims, lengths))
-            return false;
+        if (!CodewordLengths(entries, ordered, &lengths)) return false;
+        // A dense codebook of a few entries is searched one codeword after
+        // the other, each compared under a mask made in int arithmetic,
+        // which overflows for a codeword of 31 bits. (No whole prefix code
+        // of 8 entries or fewer has a codeword longer than 7 bits.)
+        if (!lengths.sparse && entries <= kLinearSearchEntries && lengths.longest >= 31) return Refuse();
+        if (!SortedTables(entries, lengths) || !LookupTable(entries, dims, lengths)) return false;
         book->entries = entries;
         book->dims = dims;
         book->withoutCodewords = lengths.sparse && lengths.present == 0;
@@ -324,6 +331,7 @@ private:
                 const uint32_t run = GetBits(ilog(static_cast<int32>(entries - entry)));
                 if (length >= 32 || run > entries - entry) return false;
                 if (length > STB_VORBIS_FAST_HUFFMAN_LENGTH) lengths->longer += run;
+                if (run > 0) lengths->longest = length;
                 entry += run;
                 ++length;
             }
@@ -340,6 +348,7 @@ private:
                 const uint32_t length = GetBits(5) + 1;
                 if (length == 32) return false;
                 ++lengths->present;
+                lengths->longest = std::max(lengths->longest, length);
                 if (length > STB_VORBIS_FAST_HUFFMAN_LENGTH) ++lengths->longer;
             }
         }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -462,6 +463,13 @@ public:
         Sync(1, entries).Put(0, 1).Put(sparse ? 1 : 0, 1);
         return *this;
     }
+    // A dense codebook with a codeword of each of the `lengths`, no lookup.
+    SetupHeader &Lengths(const std::vector<int> &lengths) {
+        Unordered(static_cast<uint32_t>(lengths.size()), false);
+        for (int length : lengths) bits_.Put(static_cast<uint64_t>(length - 1), 5);
+        bits_.Put(0, 4);
+        return *this;
+    }
     // A sparse codebook in which no entry has a codeword.
     SetupHeader &WithoutCodewords(uint32_t entries) {
         Unordered(entries, true);
@@ -665,6 +673,12 @@ TEST_F(SoundFileTest, OggSetupHeadersTheDecoderWouldMishandle) {
         s.Residues({{.type = 2, .begin = 1, .end = 256, .partition = partition, .classbook = 0, .book = 1}});
         return s.Mapping({{0, 0}}).Mode().Packet();
     };
+    // A residue that classifies by a codebook of codewords of `lengths`.
+    const auto classifiedBy = [](const std::vector<int> &lengths) {
+        SetupHeader s(1);
+        s.Lengths(lengths).Floors({{}}).Residues({{.end = 128, .partition = 16}}).Mapping({{0, 0}}).Mode();
+        return s.Packet();
+    };
     const struct Case {
         const char *name;
         std::string stream;
@@ -700,6 +714,12 @@ TEST_F(SoundFileTest, OggSetupHeadersTheDecoderWouldMishandle) {
         {"a residue's book a sparse codebook without codewords", OggStream(withoutCodewords({}, 1, 0), 255, kLoudPackets), true, 384},
         {"a type 2 residue of partitions of 3 values in vectors of 2", OggStream(type2(3), 255, kLoudPackets), false, 0},
         {"a type 2 residue of partitions of 4 values in vectors of 2", OggStream(type2(4), 255, kLoudPackets), true, 384},
+        // The decoder searches a codebook of a few entries one by one, under
+        // masks that it makes in int arithmetic: one of 31 bits overflows.
+        {"a codeword of 31 bits in a codebook of four entries", OggStream(classifiedBy({1, 2, 3, 31}), 255, kLoudPackets),
+         false, 0},
+        {"a codeword of 30 bits in a codebook of four entries", OggStream(classifiedBy({1, 2, 3, 30}), 255, kLoudPackets),
+         true, 384},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -716,6 +736,25 @@ TEST_F(SoundFileTest, OggSetupHeadersTheDecoderWouldMishandle) {
             EXPECT_LE(claims.bytes, claims.allowance);
         }
         EXPECT_LE(audio_VorbisPeakBytes(), claims.allowance);
+    }
+}
+
+// The streams the Ogg fuzz target keeps, each of which found a fault of the
+// reader or of the decoder beneath it: every one is refused before the
+// decoder runs.
+TEST_F(SoundFileTest, TheOggStreamsThatFoundFaultsAreRefused) {
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(VELMORA_OGG_CORPUS))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_FALSE(names.empty());
+    for (const std::string &name : names) {
+        SCOPED_TRACE(name);
+        const std::string stream = test_ReadFile(std::string(VELMORA_OGG_CORPUS) + "/" + name);
+        const auto *bytes = reinterpret_cast<const unsigned char *>(stream.data());
+        EXPECT_TRUE(audio_VorbisHeaderClaims(bytes, stream.size()).refused);
+        EXPECT_FALSE(Decode(audio_LoadOgg, stream).ok);
+        EXPECT_EQ(audio_VorbisPeakBytes(), 0u);
     }
 }
 
