@@ -199,14 +199,19 @@ TEST_F(VelmoraStartTest, TheDisplayEndsWhileTheContextIsMade) {
         ASSERT_LE(call, 40) << "the window is never made";
         const Outcome o = RunStoppedAt("context", call);
         EXPECT_EQ(o.status, 1);
-        EXPECT_EQ(o.out, kBeforeLoad);
         EXPECT_EQ(o.err, "");
-        if (o.log != "waiting at context\n") {
-            // Fewer calls than `call`: the window was made, and the
-            // server ended before the game started.
-            EXPECT_EQ(o.log.rfind("window made, xcb asked ", 0), 0u) << o.log;
-            break;
+        if (o.log == "waiting at context\n") {
+            EXPECT_EQ(o.out, kBeforeLoad);
+            continue;
         }
+        // Fewer calls than `call`: the window was made, and the server
+        // ended while the game went on with its start, before or after it
+        // loaded the progress (the test sees the window made only after
+        // the game has gone on).
+        EXPECT_EQ(o.log.rfind("window made, xcb asked ", 0), 0u) << o.log;
+        EXPECT_TRUE(o.out == kBeforeLoad || o.out == kSaved) << o.out;
+        EXPECT_EQ(StateExists() ? State() : "", o.out == kSaved ? kInitial : "");
+        break;
     }
     EXPECT_GT(call, 1) << "the driver never asked for the xcb connection";
 }

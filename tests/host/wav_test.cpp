@@ -624,6 +624,23 @@ const std::vector<std::string> kQuietPackets(4, std::string(1, '\0'));
 // with all bits set (the last of a codebook of codewords of one bit).
 const std::vector<std::string> kLoudPackets(4, '\xfe' + std::string(63, '\xff'));
 
+// The stream through the header walk and the reader: refused exactly when
+// it is not to open, the decoder holding no more than the walk counted
+// (nothing, for a stream refused), and the count of a stream let through
+// within its allowance.
+Decoded DecodeThroughTheWalk(const std::string &stream, bool opens) {
+    const auto *bytes = reinterpret_cast<const unsigned char *>(stream.data());
+    const audio_VorbisClaims claims = audio_VorbisHeaderClaims(bytes, stream.size());
+    EXPECT_EQ(claims.refused, !opens);
+    const Decoded d = Decode(audio_LoadOgg, stream);
+    EXPECT_EQ(d.ok, opens);
+    EXPECT_LE(audio_VorbisPeakBytes(), claims.refused ? 0 : claims.bytes);
+    if (!claims.refused) {
+        EXPECT_LE(claims.bytes, claims.allowance);
+    }
+    return d;
+}
+
 }  // namespace
 
 // Set-up headers that the decoder would mishandle, and their twins that it
@@ -723,19 +740,12 @@ TEST_F(SoundFileTest, OggSetupHeadersTheDecoderWouldMishandle) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const auto *bytes = reinterpret_cast<const unsigned char *>(c.stream.data());
-        const audio_VorbisClaims claims = audio_VorbisHeaderClaims(bytes, c.stream.size());
-        EXPECT_EQ(claims.refused, !c.opens);
-        const Decoded d = Decode(audio_LoadOgg, c.stream);
-        EXPECT_EQ(d.ok, c.opens);
+        const Decoded d = DecodeThroughTheWalk(c.stream, c.opens);
         if (d.ok) {
             EXPECT_EQ(d.length, c.frames);
             EXPECT_EQ(d.channels, 2);
             EXPECT_GT(audio_VorbisPeakBytes(), 0u);
-            EXPECT_LE(audio_VorbisPeakBytes(), claims.bytes);
-            EXPECT_LE(claims.bytes, claims.allowance);
         }
-        EXPECT_LE(audio_VorbisPeakBytes(), claims.allowance);
     }
 }
 
@@ -779,15 +789,8 @@ TEST_F(SoundFileTest, OggAllowanceComesFromTheSetupHeaderAndTheCommentsOwnBytes)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const auto *bytes = reinterpret_cast<const unsigned char *>(c.stream.data());
-        const audio_VorbisClaims claims = audio_VorbisHeaderClaims(bytes, c.stream.size());
-        EXPECT_EQ(claims.refused, !c.opens);
-        const Decoded d = Decode(audio_LoadOgg, c.stream);
-        EXPECT_EQ(d.ok, c.opens);
-        if (d.ok) {
+        if (DecodeThroughTheWalk(c.stream, c.opens).ok) {
             EXPECT_GT(audio_VorbisPeakBytes(), size_t{17} << 20);
-            EXPECT_LE(audio_VorbisPeakBytes(), claims.bytes);
-            EXPECT_LE(claims.bytes, claims.allowance);
         }
     }
 }
