@@ -476,8 +476,9 @@ private:
                     if (!(cascade[j] & (1 << k))) continue;
                     const uint32_t book = GetBits(8);
                     if (book >= static_cast<uint32_t>(bookCount_)) return false;
-                    // (A book has a dimension at least: the decoder refuses one of no entries.)
-                    ragged |= books_[book].dims == 0 || partition % books_[book].dims != 0;
+                    // A book has a dimension at least: the decoder refuses one of no
+                    // entries, the only kind that may have none.
+                    ragged |= partition % books_[book].dims != 0;
                 }
             // A residue decodes partitions of its range within the half
             // block, or within both halves of a type 2 residue's; the

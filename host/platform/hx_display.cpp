@@ -8,12 +8,10 @@
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <poll.h>
-#include <pthread.h>
 #include <signal.h>
 #include <xcb/xcb.h>
 
 #include <atomic>
-#include <csignal>
 #include <cstdlib>
 
 #include "host/platform/hx_platform.h"
@@ -39,7 +37,7 @@ void platform_OnDisplayLost(void (*handler)()) {
     // A write to the connection after the server has gone, when nothing
     // has read its end yet, would end the process by SIGPIPE; ignored, it
     // fails, and xcb and Xlib find the loss.
-    std::signal(SIGPIPE, handler ? SIG_IGN : SIG_DFL);
+    signal(SIGPIPE, handler ? SIG_IGN : SIG_DFL);
 }
 
 void platform_WatchGlfwDisplay(bool up) {

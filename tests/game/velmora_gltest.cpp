@@ -279,41 +279,31 @@ TEST_F(VelmoraStartTest, AWriteAfterTheServerWentIsTheDisplayLoss) {
     EXPECT_EQ(State(), kInitial);
 }
 
-// A fault inside the display-lost ending itself (here in its save) ends
-// the process at once, with the state file as it was, instead of waiting
-// for an ending that is already under way on the same thread.
-TEST_F(VelmoraStartTest, AFaultInsideTheDisplayLostEndingEndsTheProcess) {
-    const Outcome o = RunStoppedAt("frame", 0, "savefault");
-    EXPECT_NE(o.log.find("waiting at frame\n"), std::string::npos) << o.log;
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err, "");
-    EXPECT_FALSE(StateExists());
-}
-
-// An ending begun in the fault handler (the display gone, a fault as the GL
-// driver's) that faults again in its own save ends the process the same
-// way, not by the second fault's default action.
-TEST_F(VelmoraStartTest, AFaultInsideAnEndingBegunByAFaultEndsTheProcess) {
-    const Outcome o = RunStoppedAt("frame", 0, "savefault,fault");
-    EXPECT_NE(o.log.find("waiting at frame\n"), std::string::npos) << o.log;
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err, "");
-    EXPECT_FALSE(StateExists());
-}
-
-// A fault inside one of the game's saves while the display is gone: the
-// ending it begins cannot save (the save under way holds the state's lock
-// on this very thread), says that nothing was saved and ends, instead of
-// waiting for itself for ever. The state file is as it was.
-TEST_F(VelmoraStartTest, AFaultInsideASaveWithTheDisplayGoneEndsWithoutSaving) {
-    const Outcome o = RunStoppedAt("frame", 0, "savefault,save");
-    EXPECT_NE(o.log.find("waiting at frame\n"), std::string::npos) << o.log;
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.out, "Velmora: the display was lost during a save; nothing was saved\n");
-    EXPECT_EQ(o.err, "");
-    EXPECT_FALSE(StateExists());
+// A fault inside a save while the display is gone ends the process with
+// status 1 and the state file as it was, whichever save it strikes: the
+// display-lost ending's own (begun by Xlib, or by a fault in the fault
+// handler, whose signal is then blocked), which ends at once instead of
+// waiting for an ending already under way on the same thread, or one of
+// the game's, whose ending cannot save (the save under way holds the
+// state's lock on this very thread) and says that nothing was saved
+// instead of waiting for itself for ever.
+TEST_F(VelmoraStartTest, AFaultInsideASaveWithTheDisplayGoneEndsTheProcess) {
+    const struct {
+        const char *then, *out;
+    } cases[] = {
+        {"savefault", ""},
+        {"savefault,fault", ""},
+        {"savefault,save", "Velmora: the display was lost during a save; nothing was saved\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.then);
+        const Outcome o = RunStoppedAt("frame", 0, c.then);
+        EXPECT_NE(o.log.find("waiting at frame\n"), std::string::npos) << o.log;
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.out, c.out);
+        EXPECT_EQ(o.err, "");
+        EXPECT_FALSE(StateExists());
+    }
 }
 
 // The real game, its server ended at moments spread over its start: the
