@@ -119,9 +119,12 @@ void *TrackedRealloc(void *p, size_t n) {
 namespace {
 
 // The allowance (host/README.md): what any stream may make the decoder
-// hold, and what each byte of the set-up header read adds to it.
+// hold, what each byte of the set-up header read adds to it, and how many
+// of those bytes count. Without that ceiling a stream would buy memory
+// with codebooks that nothing uses; real set-up headers take a few KB.
 constexpr uint64_t kBaseAllowanceBytes = uint64_t{16} << 20;
 constexpr uint64_t kAllowancePerSetupByte = 256;
+constexpr uint64_t kMostCountedSetupBytes = uint64_t{64} << 10;
 // The decoder's allocator takes its sizes in an int, rounded up to 8.
 constexpr uint64_t kLargestBlock = INT_MAX - 7;
 // The most entries of a codebook that the decoder searches one by one.
@@ -163,7 +166,8 @@ public:
     }
     uint64_t Total() const { return total_; }
     uint64_t Allowance() const {
-        return kBaseAllowanceBytes + commentBytes_ + kAllowancePerSetupByte * setupBytes_;
+        return kBaseAllowanceBytes + commentBytes_ +
+               kAllowancePerSetupByte * std::min(setupBytes_, kMostCountedSetupBytes);
     }
 
 private:

@@ -769,28 +769,42 @@ TEST_F(SoundFileTest, TheOggStreamsThatFoundFaultsAreRefused) {
 }
 
 // What the decoder may hold is 16 MiB, the comment header's bytes once and
-// 256 bytes per byte of the set-up header it reads: padding a file, in a
-// comment, after the set-up header's last field or in its audio, buys
-// nothing, and a comment larger than 16 MiB opens.
+// 256 bytes per byte of the first 64 KiB of the set-up header it reads:
+// padding a file, in a comment, after the set-up header's last field or in
+// its audio, buys nothing, nor do codebooks beyond 64 KiB that nothing
+// uses, and a comment larger than 16 MiB opens.
 TEST_F(SoundFileTest, OggAllowanceComesFromTheSetupHeaderAndTheCommentsOwnBytes) {
     // About 19 MB in a set-up header of a few dozen bytes.
     const std::string hungry = Books(2, 700000, 20).Rest().Packet();
     const std::string padding(1 << 20, 'x');
+    // Eight codebooks of 131,070 values of a bit (16 KiB each) that nothing
+    // uses, then one of `entries` entries.
+    const auto unused = [](uint32_t entries) {
+        SetupHeader s(10);
+        s.Ordered(2, 1);
+        for (int i = 0; i < 8; ++i) s.Ordered(2, 1, 65535, 2, 131070);
+        return s.Ordered(entries, 22).Rest().Packet();
+    };
     const struct {
         const char *name;
         std::string stream;
         bool opens;
+        size_t peakAbove;
     } cases[] = {
-        {"the set-up header alone", OggStream(hungry), false},
-        {"padded by a comment of 1 MiB", OggStream(hungry, 255, {}, padding), false},
-        {"padded after the set-up header's modes", OggStream(hungry + padding), false},
-        {"padded by an audio packet of 1 MiB", OggStream(hungry, 255, {padding}), false},
-        {"a comment of 17 MiB", OggStream(Books(1, 2, 1).Rest().Packet(), 255, {}, std::string(17 << 20, 'c')), true},
+        {"the set-up header alone", OggStream(hungry), false, 0},
+        {"padded by a comment of 1 MiB", OggStream(hungry, 255, {}, padding), false, 0},
+        {"padded after the set-up header's modes", OggStream(hungry + padding), false, 0},
+        {"padded by an audio packet of 1 MiB", OggStream(hungry, 255, {padding}), false, 0},
+        {"a comment of 17 MiB", OggStream(Books(1, 2, 1).Rest().Packet(), 255, {}, std::string(17 << 20, 'c')), true,
+         size_t{17} << 20},
+        // About 40 MB, within what 128 KiB of set-up header would buy.
+        {"unused codebooks and one of 2,500,000 entries", OggStream(unused(2500000)), false, 0},
+        {"unused codebooks and one of 1,000,000 entries", OggStream(unused(1000000)), true, size_t{16} << 20},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         if (DecodeThroughTheWalk(c.stream, c.opens).ok) {
-            EXPECT_GT(audio_VorbisPeakBytes(), size_t{17} << 20);
+            EXPECT_GT(audio_VorbisPeakBytes(), c.peakAbove);
         }
     }
 }
