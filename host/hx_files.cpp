@@ -14,6 +14,7 @@
 #include "host/hx_files.h"
 #include "host/hx_game.h"
 #include "host/hx_image.h"
+#include "host/hx_main.h"
 #include "host/platform/hx_platform.h"
 
 namespace {
@@ -144,8 +145,13 @@ String host_MapDataPath(String path, String appFolder) {
     return String();
 }
 
+// Set by host_MainSetup; here, beside the folder that may come from the
+// program's name, so that programs without that set-up link too.
+int host_Argc = 0;
+char **host_Argv = nullptr;
+
 std::string host_ExecutableFolder() {
-    std::string exe = platform_ExecutablePath();
+    std::string exe = platform_ExecutablePath(host_Argv ? host_Argv[0] : nullptr);
     size_t slash = exe.rfind('/');
     if (slash == std::string::npos) std::abort();
     return exe.substr(0, slash);

@@ -19,8 +19,9 @@ String host_MapDataPath(String path, String appFolder);
 // The same on UTF-8 bytes, for code that must not make Strings (workers).
 std::string host_MapDataPathUtf8(const std::string &path, const std::string &appFolder);
 
-// The executable's folder, without a trailing "/". Aborts when the
-// executable's path holds no "/".
+// The executable's folder, without a trailing "/" (where /proc is not
+// mounted, that of the name the program was started by, host_Argv[0]).
+// Aborts when the executable's path holds no "/".
 std::string host_ExecutableFolder();
 
 // UTF-8 of a String's units with surrogate pairs joined (file names); a

@@ -14,9 +14,6 @@
 #include "runtime/rt_gc.h"
 #include "host/platform/hx_platform.h"
 
-int host_Argc = 0;
-char **host_Argv = nullptr;
-
 int host_MainSetup(int argc, char **argv) {
     host_Argv = argv;
     host_Argc = argc;
@@ -46,8 +43,26 @@ void WakeMainLoop() {
 thread_local bool t_inFaultHandler = false;
 
 // How long an ending begun in a fault handler waits for a save under way
-// on another thread.
+// on another thread, and how long it may take in all.
 constexpr int kFaultEndingSaveWaitMs = 3000;
+constexpr int kFaultEndingSeconds = 5;
+
+// The ending's lines. They are written with write(2), never through stdio:
+// the ending may have begun in a fault handler, with stdio's or malloc's
+// lock held by the very call the fault struck.
+constexpr char kSavedLine[] = "Velmora: the display was lost; the progress is saved in .zentrovastate\n";
+constexpr char kBeforeLoadLine[] = "Velmora: the display was lost before the progress was loaded; nothing was saved\n";
+constexpr char kDuringSaveLine[] = "Velmora: the display was lost during a save; nothing was saved\n";
+constexpr char kFaultInEndingLine[] =
+    "Velmora: the display was lost; the progress could not be saved to .zentrovastate (a fault in the save)\n";
+// The save could not make its temporary file (-1), or write, sync or
+// rename it (-2).
+constexpr char kNotCreatedLine[] =
+    "Velmora: the display was lost; the progress could not be saved to .zentrovastate (error -1)\n";
+constexpr char kNotWrittenLine[] =
+    "Velmora: the display was lost; the progress could not be saved to .zentrovastate (error -2)\n";
+constexpr char kOutOfTimeLine[] =
+    "Velmora: the display was lost; the progress could not be saved to .zentrovastate in time\n";
 
 // The display went away under the program: at a logout whose display
 // ends before its signal comes, when the X server crashes, when a
@@ -57,29 +72,34 @@ constexpr int kFaultEndingSaveWaitMs = 3000;
 // save in progress has finished), one line says so, and the process ends
 // with 1. A second thread that finds the loss meanwhile waits for the
 // first to end the process; a fault inside the ending itself (the fault
-// handler brings it back here, on the same thread) ends it at once. An
-// ending begun in a fault never waits for a save on its own thread (the
-// fault struck inside it) and only a while for another's: then nothing
-// is saved, and the line says so.
+// handler brings it back here, on the same thread) ends it at once, with
+// its line. An ending begun in a fault never waits for a save on its own
+// thread (the fault struck inside it) and only a while for another's: then
+// nothing is saved, and the line says so. Nor does it allocate (the fault
+// may have struck inside malloc), and it ends within a few seconds
+// whatever else it waits on.
 [[noreturn]] void EndOnDisplayLoss() {
     static std::atomic<bool> ending{false};
     static thread_local bool endingHere = false;
+    if (t_inFaultHandler) platform_EndAfter(kFaultEndingSeconds, kOutOfTimeLine);
     if (ending.exchange(true)) {
-        if (endingHere) std::_Exit(1);
+        if (endingHere) {
+            platform_WriteOut(kFaultInEndingLine);
+            std::_Exit(1);
+        }
         for (;;) platform_SleepMs(1000);
     }
     endingHere = true;
     const int result =
         host_CurrentGame ? host_CurrentGame->SaveKeptState(t_inFaultHandler ? kFaultEndingSaveWaitMs : -1) : 1;
     if (result == 0)
-        std::puts("Velmora: the display was lost; the progress is saved in .zentrovastate");
+        platform_WriteOut(kSavedLine);
     else if (result == 1)
-        std::puts("Velmora: the display was lost before the progress was loaded; nothing was saved");
+        platform_WriteOut(kBeforeLoadLine);
     else if (result == -3)
-        std::puts("Velmora: the display was lost during a save; nothing was saved");
+        platform_WriteOut(kDuringSaveLine);
     else
-        std::printf("Velmora: the display was lost; the progress could not be saved to .zentrovastate (error %d)\n", result);
-    std::fflush(stdout);
+        platform_WriteOut(result == -1 ? kNotCreatedLine : kNotWrittenLine);
     std::_Exit(1);
 }
 

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <endian.h>
 #include <fcntl.h>
+#include <linux/limits.h>
 #include <linux/posix_acl.h>
 #include <linux/posix_acl_xattr.h>
 #include <pthread.h>
@@ -29,15 +30,24 @@ extern char **environ;
 platform_FileHooks platform_ReplaceFileHooks;
 platform_SignalHooks platform_WatchTerminationHooks;
 
-// readlink of /proc/self/exe, in a buffer that grows until the name fits.
-std::string platform_ExecutablePath() {
+// readlink of /proc/self/exe, in a buffer that grows until the name fits;
+// without /proc (a chroot, a bare container), the name the program was
+// started by, made absolute.
+std::string platform_ExecutablePath(const char *startedAs) {
     std::vector<char> buf(256);
     for (;;) {
         ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
-        if (n < 0) return std::string();
+        if (n < 0) break;
         if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
         buf.resize(buf.size() * 2);
     }
+    // A bare name was looked up in PATH, which says nothing of where.
+    if (!startedAs || !std::strchr(startedAs, '/')) return std::string();
+    char *real = ::realpath(startedAs, nullptr);
+    if (!real) return std::string();
+    std::string path(real);
+    std::free(real);
+    return path;
 }
 
 // Opens the regular file at `path` again, waiting as a plain open does:
@@ -45,19 +55,24 @@ std::string platform_ExecutablePath() {
 // serves) to be given up. The name is not opened again to wait, since it
 // may have become a FIFO meanwhile, whose open would wait for a writer for
 // ever: the very file found there is opened again through its O_PATH
-// descriptor, and only when it is a regular file.
+// descriptor, and only when it is a regular file. The file is there, so a
+// failure here never says that it is missing (ENOENT): where /proc is not
+// mounted (a chroot, a bare container) the reopen finds no such name, and
+// the file is one that cannot be read, kept aside before a save replaces
+// it.
 static int OpenWaitingForLease(const char *path, int access) {
     const int found = ::open(path, O_PATH | O_CLOEXEC);
     if (found < 0) return -1;
     struct stat st;
     int fd = -1;
+    int openError = EWOULDBLOCK;
     if (::fstat(found, &st) == 0 && S_ISREG(st.st_mode)) {
         const std::string same = "/proc/self/fd/" + std::to_string(found);
         do {
             fd = ::open(same.c_str(), access | O_NOCTTY | O_CLOEXEC);
         } while (fd < 0 && errno == EINTR);
+        if (fd < 0 && errno != ENOENT) openError = errno;
     }
-    const int openError = errno;
     ::close(found);
     errno = openError;
     return fd;
@@ -108,19 +123,55 @@ static long WriteAll(int fd, const void *data, size_t size) {
     return static_cast<long>(done);
 }
 
-// The folder a path names its file in ("." for a bare name).
-static std::string FolderOf(const std::string &path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+// The folder a path names its file in ("." for a bare name), in `folder`;
+// false when the path is longer than any path may be.
+static bool FolderOf(const char *path, char (&folder)[PATH_MAX]) {
+    const size_t length = std::strlen(path);
+    if (length >= sizeof folder) return false;
+    const char *slash = std::strrchr(path, '/');
+    if (!slash) {
+        std::strcpy(folder, ".");
+        return true;
+    }
+    const size_t end = slash == path ? 1 : static_cast<size_t>(slash - path);
+    std::memcpy(folder, path, end);
+    folder[end] = 0;
+    return true;
 }
 
 // A replacement's temporary file: the target's path, this mark and the
 // writing process's id, then for each further name "." and its number.
 static constexpr const char *kReplaceMark = ".tmp";
 
-static std::string TempName(const std::string &target, long pid, int number) {
-    std::string name = target + kReplaceMark + std::to_string(pid);
-    return number == 0 ? name : name + "." + std::to_string(number);
+// Writes the decimal digits of `value` (0 or more) at `out`, which has room
+// for 20; returns their count.
+static size_t Digits(long value, char *out) {
+    char reversed[20];
+    size_t count = 0;
+    do {
+        reversed[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0 && count < sizeof reversed);
+    for (size_t i = 0; i < count; ++i) out[i] = reversed[count - 1 - i];
+    return count;
+}
+
+// The temporary file's name for `target`, in `name`, made without an
+// allocation (the display-loss save may run in a fault handler, with
+// malloc's lock held); false when it is longer than any path may be.
+static bool TempName(const char *target, long pid, int number, char (&name)[PATH_MAX]) {
+    const size_t length = std::strlen(target), mark = std::strlen(kReplaceMark);
+    // Two numbers of at most 20 digits, a dot and the terminating zero.
+    if (length + mark + 42 > sizeof name) return false;
+    std::memcpy(name, target, length);
+    std::memcpy(name + length, kReplaceMark, mark);
+    size_t at = length + mark + Digits(pid, name + length + mark);
+    if (number > 0) {
+        name[at++] = '.';
+        at += Digits(number, name + at);
+    }
+    name[at] = 0;
+    return true;
 }
 
 // Whether `text` is a whole number from 1 up, written as std::to_string
@@ -179,13 +230,13 @@ static bool LockFile(int fd, int64_t deadline) {
 // hard-linked file, an empty folder) is removed, never followed, and the
 // file made anew; a folder with something in it cannot be, and the name is
 // not to be had.
-static int OpenOwnTempFile(const std::string &temp, int64_t deadline) {
+static int OpenOwnTempFile(const char *temp, int64_t deadline) {
     for (int attempt = 0; attempt < 16; ++attempt) {
         int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
         struct stat named;
-        if (::lstat(temp.c_str(), &named) == 0) {
+        if (::lstat(temp, &named) == 0) {
             if (!UsableTempFile(named)) {
-                const int gone = S_ISDIR(named.st_mode) ? ::rmdir(temp.c_str()) : ::unlink(temp.c_str());
+                const int gone = S_ISDIR(named.st_mode) ? ::rmdir(temp) : ::unlink(temp);
                 if (gone != 0 && errno != ENOENT) return -1;
                 flags |= O_EXCL;
             }
@@ -194,7 +245,7 @@ static int OpenOwnTempFile(const std::string &temp, int64_t deadline) {
         } else {
             return -1;
         }
-        const int fd = ::open(temp.c_str(), flags, 0666);
+        const int fd = ::open(temp, flags, 0666);
         if (fd < 0) {
             // Something came to the name in between: look again.
             if (errno == EEXIST || errno == ELOOP || errno == EISDIR || errno == ENXIO) continue;
@@ -206,7 +257,7 @@ static int OpenOwnTempFile(const std::string &temp, int64_t deadline) {
                 ::close(fd);
                 return -1;
             }
-            if (::lstat(temp.c_str(), &now) == 0 && SameFile(now, st) && ::fstat(fd, &st) == 0 && UsableTempFile(st) &&
+            if (::lstat(temp, &now) == 0 && SameFile(now, st) && ::fstat(fd, &st) == 0 && UsableTempFile(st) &&
                 ::fcntl(fd, F_SETFL, 0) == 0 && ::ftruncate(fd, 0) == 0)
                 return fd;
         }
@@ -217,38 +268,52 @@ static int OpenOwnTempFile(const std::string &temp, int64_t deadline) {
 
 static constexpr const char *kAccessAcl = "system.posix_acl_access";
 
+static long SetAcl(int fd, const void *acl, size_t size) {
+    if (platform_ReplaceFileHooks.setAcl) return platform_ReplaceFileHooks.setAcl(fd, acl, size);
+    return ::fsetxattr(fd, kAccessAcl, acl, size, 0);
+}
+
 // Gives the open file `fd` the permissions of the regular file at `from`,
 // following a link: its mode and its access ACL, always with the owner's
 // read and write. A state file its owner cannot read (a `chmod a-r`, a
 // sync tool's odd mode) would leave every later start unable to read what
-// is written now. Nothing when `from` names no regular file.
+// is written now. Nothing when `from` names no regular file. Allocates
+// nothing: the ACL is read into this frame, as large as any extended
+// attribute may be.
 static void TakePermissions(int fd, const char *from) {
     struct stat st;
     if (::stat(from, &st) != 0 || !S_ISREG(st.st_mode)) return;
-    (void)::fchmod(fd, (st.st_mode & 0777) | S_IRUSR | S_IWUSR);
-    // Without its ACL the new file would give the group what the ACL's
-    // mask allows, which the mode shows in the group's place.
-    const ssize_t size = ::getxattr(from, kAccessAcl, nullptr, 0);
-    if (size <= static_cast<ssize_t>(sizeof(posix_acl_xattr_header))) return;
-    std::vector<char> acl(static_cast<size_t>(size));
-    const ssize_t got = ::getxattr(from, kAccessAcl, acl.data(), acl.size());
+    const mode_t mode = (st.st_mode & 0777) | S_IRUSR | S_IWUSR;
+    (void)::fchmod(fd, mode);
+    char acl[XATTR_SIZE_MAX];
+    const ssize_t got = ::getxattr(from, kAccessAcl, acl, sizeof acl);
     if (got <= static_cast<ssize_t>(sizeof(posix_acl_xattr_header))) return;
     // The owner's entry stands for the owner's bits of the mode.
+    uint16_t group = 7, mask = 7;
     for (size_t at = sizeof(posix_acl_xattr_header); at + sizeof(posix_acl_xattr_entry) <= static_cast<size_t>(got);
          at += sizeof(posix_acl_xattr_entry)) {
         posix_acl_xattr_entry entry;
-        std::memcpy(&entry, acl.data() + at, sizeof entry);
+        std::memcpy(&entry, acl + at, sizeof entry);
+        const uint16_t perm = le16toh(entry.e_perm);
+        if (le16toh(entry.e_tag) == ACL_GROUP_OBJ) group = perm & 7;
+        if (le16toh(entry.e_tag) == ACL_MASK) mask = perm & 7;
         if (le16toh(entry.e_tag) != ACL_USER_OBJ) continue;
-        entry.e_perm = htole16(le16toh(entry.e_perm) | ACL_READ | ACL_WRITE);
-        std::memcpy(acl.data() + at, &entry, sizeof entry);
+        entry.e_perm = htole16(perm | ACL_READ | ACL_WRITE);
+        std::memcpy(acl + at, &entry, sizeof entry);
     }
-    (void)::fsetxattr(fd, kAccessAcl, acl.data(), static_cast<size_t>(got), 0);
+    if (SetAcl(fd, acl, static_cast<size_t>(got)) == 0) return;
+    // Not carried (a full block of attributes, a quota): the mode shows the
+    // ACL's mask in the group's place, which would give the owning group
+    // what only the ACL's named users had. The group gets what the ACL
+    // gave it: its own entry, within the mask.
+    (void)::fchmod(fd, (mode & ~static_cast<mode_t>(S_IRWXG)) | static_cast<mode_t>((group & mask) << 3));
 }
 
 // Syncs the folder of `path`, so that a rename in it is durable.
-static void SyncFolderOf(const std::string &path) {
-    const std::string folder = FolderOf(path);
-    int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+static void SyncFolderOf(const char *path) {
+    char folder[PATH_MAX];
+    if (!FolderOf(path, folder)) return;
+    int dfd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
@@ -259,27 +324,26 @@ static void SyncFolderOf(const std::string &path) {
 // file system), then sync the folder so the rename itself is durable. The
 // temporary file is closed, and so unlocked, only after the rename.
 int platform_ReplaceFile(const char *path, const void *data, size_t size, const char *permissionsOf) {
-    std::string target(path);
     const long pid = static_cast<long>(getpid());
     const int64_t deadline = platform_Microseconds() + int64_t{kLockWaitMs} * 1000;
-    std::string temp;
+    char temp[PATH_MAX];
     int fd = -1;
     for (int number = 0; number < platform_ReplaceTempNames && fd < 0; ++number) {
-        temp = TempName(target, pid, number);
+        if (!TempName(path, pid, number, temp)) return -1;
         fd = OpenOwnTempFile(temp, deadline);
     }
     if (fd < 0) return -1;
     // The new file takes the old one's permissions: a state file the user
     // made private stays private, also when the name is a link to it.
-    TakePermissions(fd, permissionsOf ? permissionsOf : target.c_str());
+    TakePermissions(fd, permissionsOf ? permissionsOf : path);
     bool ok = size == 0 || WriteAll(fd, data, size) == static_cast<long>(size);
     ok = ok && ::fsync(fd) == 0;
-    if (ok && platform_ReplaceFileHooks.beforeRename) platform_ReplaceFileHooks.beforeRename(temp.c_str());
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
+    if (ok && platform_ReplaceFileHooks.beforeRename) platform_ReplaceFileHooks.beforeRename(temp);
+    ok = ok && ::rename(temp, path) == 0;
+    if (!ok) ::unlink(temp);
     ::close(fd);
     if (!ok) return -2;
-    SyncFolderOf(target);
+    SyncFolderOf(path);
     return 0;
 }
 
@@ -466,6 +530,41 @@ void platform_WatchTerminationSignals(void (*wake)()) {
 
 bool platform_TakeTerminationRequest() { return g_terminationPendingSince.exchange(0) != 0; }
 
+void platform_WriteOut(const char *text) {
+    const size_t size = std::strlen(text);
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = ::write(STDOUT_FILENO, text + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<size_t>(n);
+    }
+}
+
+namespace {
+
+std::atomic<const char *> g_endingLine{nullptr};
+
+void EndAtAlarm(int) {
+    if (const char *line = g_endingLine.load()) platform_WriteOut(line);
+    _exit(1);
+}
+
+}  // namespace
+
+void platform_EndAfter(int seconds, const char *line) {
+    const char *none = nullptr;
+    if (!g_endingLine.compare_exchange_strong(none, line)) return;
+    struct sigaction action = {};
+    action.sa_handler = EndAtAlarm;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, nullptr);
+    sigset_t alarmSignal;
+    sigemptyset(&alarmSignal);
+    sigaddset(&alarmSignal, SIGALRM);
+    pthread_sigmask(SIG_UNBLOCK, &alarmSignal, nullptr);
+    alarm(static_cast<unsigned>(seconds > 0 ? seconds : 1));
+}
+
 // A temporary file written this many seconds ago or later may be a live
 // save's, whatever its lock says: a save takes milliseconds.
 static constexpr time_t kRecentWriteSeconds = 5 * 60;
@@ -506,7 +605,9 @@ static bool RemoveIfAbandoned(const std::string &file) {
 int platform_RemoveStaleReplaceFiles(const char *path) {
     const std::string target(path);
     const size_t slash = target.rfind('/');
-    const std::string folder = FolderOf(target);
+    char folderName[PATH_MAX];
+    if (!FolderOf(path, folderName)) return 0;
+    const std::string folder = folderName;
     const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + kReplaceMark;
     DIR *d = ::opendir(folder.c_str());
     if (!d) return 0;

@@ -8,8 +8,11 @@
 #include <cstdio>
 #include <string>
 
-// The running executable's full path ("" when it cannot be read).
-std::string platform_ExecutablePath();
+// The running executable's full path. Where /proc is not mounted (a
+// chroot, a bare container), the file that `startedAs` (the program's
+// argv[0]) names, when it names one by a path (it has a slash). "" when
+// neither tells.
+std::string platform_ExecutablePath(const char *startedAs = nullptr);
 
 // Opens a file by its UTF-8 path with a C mode ("rb", "wb", ...); null on
 // failure. A mode that reads ("r...") takes only a regular file and never
@@ -32,6 +35,8 @@ int64_t platform_FileBytesLeft(FILE *f);
 // The new file takes the permissions of the file at `permissionsOf` (the
 // target itself when null), following a link, when that is a regular file:
 // its mode and its access ACL, always with the owner's read and write.
+// When the ACL cannot be set (a full block of attributes, a quota), the
+// group's bits are the ACL's group entry within its mask.
 // The writer holds a lock on its temporary file from the moment it has it
 // until after the rename. Whatever else stands at that name (a link, a
 // FIFO, a hard-linked file, an empty folder) is removed, never followed,
@@ -42,7 +47,9 @@ int64_t platform_FileBytesLeft(FILE *f);
 // the next of platform_ReplaceTempNames names: the first + "." + 1, 2 ...
 // 0 done, -1 the temporary file could not be created at any of them, -2
 // writing, syncing or renaming failed. On failure the old file is
-// untouched and no temporary file is left.
+// untouched and no temporary file is left. It allocates nothing, so that
+// the save of an ending begun in a fault handler may call it while a fault
+// inside malloc holds malloc's lock.
 int platform_ReplaceFile(const char *path, const void *data, size_t size, const char *permissionsOf = nullptr);
 inline constexpr int platform_ReplaceTempNames = 8;
 
@@ -56,10 +63,13 @@ inline constexpr int platform_ReplaceTempNames = 8;
 bool platform_MoveAside(const char *path, const char *to);
 
 // Fault injection for tests of platform_ReplaceFile: `write` stands in for
-// the system write; `beforeRename` runs after the temporary file is
-// complete and just before the rename. Null means the normal behaviour.
+// the system write; `setAcl` for the setting of the new file's access ACL
+// (fsetxattr: 0 done, -1 failed); `beforeRename` runs after the temporary
+// file is complete and just before the rename. Null means the normal
+// behaviour.
 struct platform_FileHooks {
     long (*write)(int fd, const void *data, size_t size) = nullptr;
+    long (*setAcl)(int fd, const void *acl, size_t size) = nullptr;
     void (*beforeRename)(const char *tempPath) = nullptr;
 };
 extern platform_FileHooks platform_ReplaceFileHooks;
@@ -110,6 +120,18 @@ void platform_WatchTerminationSignals(void (*wake)());
 inline constexpr int platform_TerminationGraceMs = 3000;
 // True once for each request that has come.
 bool platform_TakeTerminationRequest();
+
+// Writes `text` on standard output with write(2), past stdio's lock and
+// buffer: safe in a signal handler, and while another thread, or a fault
+// inside stdio, holds the stream's lock.
+void platform_WriteOut(const char *text);
+
+// Arms a deadline for an ending that may wait on what never comes (a lock
+// that a fault left held, a save that never returns): in `seconds`
+// seconds (from 1), on whatever thread the alarm (SIGALRM) reaches, `line`
+// is written with write(2) and the process ends with status 1. Safe in a
+// signal handler. The first call arms it; later ones do nothing.
+void platform_EndAfter(int seconds, const char *line);
 
 // Fault injection for tests of platform_WatchTerminationSignals:
 // `startThread` stands in for platform_StartThread when it starts the

@@ -280,20 +280,26 @@ TEST_F(VelmoraStartTest, AWriteAfterTheServerWentIsTheDisplayLoss) {
 }
 
 // A fault inside a save while the display is gone ends the process with
-// status 1 and the state file as it was, whichever save it strikes: the
-// display-lost ending's own (begun by Xlib, or by a fault in the fault
-// handler, whose signal is then blocked), which ends at once instead of
-// waiting for an ending already under way on the same thread, or one of
-// the game's, whose ending cannot save (the save under way holds the
-// state's lock on this very thread) and says that nothing was saved
-// instead of waiting for itself for ever.
+// status 1, its line and the state file as it was, whichever save it
+// strikes: the display-lost ending's own (begun by Xlib, or by a fault in
+// the fault handler, whose signal is then blocked), which ends at once
+// instead of waiting for an ending already under way on the same thread,
+// or one of the game's, whose ending cannot save (the save under way holds
+// the state's lock on this very thread) and says that nothing was saved
+// instead of waiting for itself for ever. An ending begun in the fault
+// handler whose save never returns ends in a few seconds all the same; one
+// begun by a fault inside malloc, with malloc's lock held, saves.
 TEST_F(VelmoraStartTest, AFaultInsideASaveWithTheDisplayGoneEndsTheProcess) {
+    const char *faultInSave =
+        "Velmora: the display was lost; the progress could not be saved to .zentrovastate (a fault in the save)\n";
     const struct {
         const char *then, *out;
     } cases[] = {
-        {"savefault", ""},
-        {"savefault,fault", ""},
+        {"savefault", faultInSave},
+        {"savefault,fault", faultInSave},
         {"savefault,save", "Velmora: the display was lost during a save; nothing was saved\n"},
+        {"saveblock,fault", "Velmora: the display was lost; the progress could not be saved to .zentrovastate in time\n"},
+        {"mallocfault", kSaved},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.then);
@@ -302,7 +308,7 @@ TEST_F(VelmoraStartTest, AFaultInsideASaveWithTheDisplayGoneEndsTheProcess) {
         EXPECT_EQ(o.status, 1);
         EXPECT_EQ(o.out, c.out);
         EXPECT_EQ(o.err, "");
-        EXPECT_FALSE(StateExists());
+        EXPECT_EQ(StateExists() ? State() : "", c.out == kSaved ? kInitial : "");
     }
 }
 

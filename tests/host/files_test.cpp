@@ -32,6 +32,7 @@
 #include "host/hx_image.h"
 #include "host/platform/hx_platform.h"
 #include "tests/runtime/rt_fixture.h"
+#include "tests/support/no_proc.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"
 
@@ -325,6 +326,41 @@ TEST_F(FilesTest, TheSaveAndTheKeptCopyCarryTheStateFilesAcl) {
     }
 }
 
+// When the new file cannot take the ACL (a full block of attributes, a
+// quota), its group gets what the ACL gave the group, its own entry within
+// the mask, and not the mask, which the old mode shows in the group's
+// place: a named user's rights must not pass to the whole group.
+TEST_F(FilesTest, AnAclTheSaveCannotCarryLeavesTheGroupItsOwnEntry) {
+    HxZentrovaGame game;
+    const struct {
+        std::string acl;
+        const char *mode;
+    } cases[] = {
+        {Acl({{kUserObj, 6, kNoId}, {kUser, 6, 65534}, {kGroupObj, 0, kNoId}, {kMask, 6, kNoId}, {kOther, 0, kNoId}}),
+         "0600"},
+        {Acl({{kUserObj, 6, kNoId}, {kUser, 6, 65534}, {kGroupObj, 4, kNoId}, {kMask, 6, kNoId}, {kOther, 4, kNoId}}),
+         "0644"},
+        {Acl({{kUserObj, 6, kNoId}, {kUser, 6, 65534}, {kGroupObj, 6, kNoId}, {kMask, 4, kNoId}, {kOther, 0, kNoId}}),
+         "0640"},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(game.SaveState(String(u"old")), 0);
+        if (setxattr(".zentrovastate", "system.posix_acl_access", c.acl.data(), c.acl.size(), 0) != 0 &&
+            (errno == ENOTSUP || errno == EOPNOTSUPP))
+            GTEST_SKIP() << "this file system keeps no ACLs";
+        SCOPED_TRACE(AclOf(".zentrovastate"));
+        platform_ReplaceFileHooks.setAcl = [](int, const void *, size_t) -> long {
+            errno = ENOSPC;
+            return -1;
+        };
+        EXPECT_EQ(game.SaveState(String(u"new")), 0);
+        platform_ReplaceFileHooks = platform_FileHooks();
+        EXPECT_EQ(test_ReadFile(dir.Join(".zentrovastate")), "new");
+        EXPECT_EQ(AclOf(".zentrovastate"), "");
+        EXPECT_EQ(ModeOf(".zentrovastate"), c.mode);
+    }
+}
+
 // The kept copy of a damaged state file takes that file's permissions
 // (with the owner's read and write), not those of an earlier copy or of a
 // new file: the copy of a private state file is private too.
@@ -359,48 +395,93 @@ TEST_F(FilesTest, StateFileReading) {
     EXPECT_EQ(U8(game.LoadState()), "saved");
 }
 
-// A state file under another process's write lease (Samba takes them on
-// the files it serves) is read once the holder has given the lease up, as
-// any reader that waits reads it, and is not taken for unreadable: an open
-// that must not wait fails at once while the lease is being broken.
-TEST_F(FilesTest, AStateFileUnderAWriteLeaseIsReadOnceTheLeaseIsGivenUp) {
-    HxZentrovaGame game;
-    ASSERT_TRUE(test_WriteFile(".zentrovastate", "leased"));
-    int talk[2];
-    ASSERT_EQ(pipe(talk), 0);
-    const pid_t holder = fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        close(talk[0]);
+// Another process that holds a write lease on the state file (Samba takes
+// them on the files it serves) until a reader asks for it to be broken,
+// and then gives it up.
+class LeaseHolder {
+public:
+    LeaseHolder() {
+        if (pipe(talk_) != 0) return;
+        pid_ = fork();
+        if (pid_ != 0) {
+            close(talk_[1]);
+            talk_[1] = -1;
+            if (pid_ < 0 || read(talk_[0], &taken_, 1) != 1) taken_ = 'E';
+            return;
+        }
+        close(talk_[0]);
         sigset_t breakSignal;
         sigemptyset(&breakSignal);
         sigaddset(&breakSignal, SIGIO);
         pthread_sigmask(SIG_BLOCK, &breakSignal, nullptr);
         const int fd = open(".zentrovastate", O_RDONLY | O_CLOEXEC);
         const char taken = fd >= 0 && fcntl(fd, F_SETLEASE, F_WRLCK) == 0 ? 'L' : 'E';
-        (void)!write(talk[1], &taken, 1);
+        (void)!write(talk_[1], &taken, 1);
         if (taken != 'L') _exit(1);
-        // The lease is given up when a reader asks for it to be broken (the
-        // wait's end only keeps a holder whose test has died from staying).
+        // (The wait's end only keeps a holder whose test has died from
+        // staying.)
         const struct timespec end = {120, 0};
         const char broken = sigtimedwait(&breakSignal, nullptr, &end) == SIGIO ? 'B' : 'T';
         fcntl(fd, F_SETLEASE, F_UNLCK);
-        (void)!write(talk[1], &broken, 1);
+        (void)!write(talk_[1], &broken, 1);
         _exit(0);
     }
-    close(talk[1]);
-    char taken = 0, broken = 0;
-    ASSERT_EQ(read(talk[0], &taken, 1), 1);
-    EXPECT_EQ(taken, 'L') << "no write lease could be taken here (fs.leases-enable?)";
-    if (taken == 'L') {
-        EXPECT_EQ(U8(game.LoadState()), "leased");
-        EXPECT_FALSE(game.StateUnreadable());
-        EXPECT_EQ(read(talk[0], &broken, 1), 1);
-        EXPECT_EQ(broken, 'B') << "the reader did not ask for the lease";
+    ~LeaseHolder() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        for (int fd : talk_)
+            if (fd >= 0) close(fd);
     }
-    close(talk[0]);
-    int status = 0;
-    EXPECT_EQ(waitpid(holder, &status, 0), holder);
+    ::testing::AssertionResult Taken() const {
+        if (taken_ == 'L') return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "no write lease could be taken here (fs.leases-enable?)";
+    }
+    // Whether a reader asked for the lease, which the holder then gave up.
+    bool Broken() {
+        char broken = 0;
+        return read(talk_[0], &broken, 1) == 1 && broken == 'B';
+    }
+
+private:
+    int talk_[2] = {-1, -1};
+    pid_t pid_ = -1;
+    char taken_ = 0;
+};
+
+// A state file under another process's write lease is read once the holder
+// has given the lease up, as any reader that waits reads it, and is not
+// taken for unreadable: an open that must not wait fails at once while the
+// lease is being broken.
+TEST_F(FilesTest, AStateFileUnderAWriteLeaseIsReadOnceTheLeaseIsGivenUp) {
+    HxZentrovaGame game;
+    ASSERT_TRUE(test_WriteFile(".zentrovastate", "leased"));
+    LeaseHolder holder;
+    ASSERT_TRUE(holder.Taken());
+    EXPECT_EQ(U8(game.LoadState()), "leased");
+    EXPECT_FALSE(game.StateUnreadable());
+    EXPECT_TRUE(holder.Broken()) << "the reader did not ask for the lease";
+}
+
+// Where /proc is not mounted (a chroot, a bare container) the leased file
+// cannot be opened again through it: it is a state file that cannot be
+// read, which the game keeps aside before its next save, and not a missing
+// one, which that save would replace.
+TEST_F(FilesTest, ALeasedStateFileIsUnreadableWhereProcIsNotMounted) {
+    ASSERT_TRUE(test_WriteFile(".zentrovastate", "leased"));
+    LeaseHolder holder;
+    ASSERT_TRUE(holder.Taken());
+    // The game has found its folder (through /proc) at its start.
+    HxZentrovaGame game;
+    game.PathToFilePath(String(u"zentrova://data/"));
+    const test_ProcLess read = test_RunWithoutProc([&] {
+        const std::string text = U8(game.LoadState());
+        return (game.StateUnreadable() ? "unreadable" : "read") + std::string(": ") + text;
+    });
+    if (!read.ran) GTEST_SKIP() << read.text;
+    EXPECT_EQ(read.text, "unreadable: ");
+    EXPECT_TRUE(holder.Broken()) << "the reader did not ask for the lease";
 }
 
 long FailingWrite(int, const void *, size_t) { return -1; }

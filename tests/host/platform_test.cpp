@@ -12,8 +12,11 @@
 #include <iterator>
 #include <string>
 
+#include "host/hx_files.h"
 #include "host/hx_game.h"
+#include "host/hx_main.h"
 #include "host/platform/hx_platform.h"
+#include "tests/support/no_proc.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"
 
@@ -25,6 +28,27 @@ TEST(PlatformTest, ExecutablePathNamesThisProgram) {
     EXPECT_EQ(exe[0], '/');
     EXPECT_EQ(exe.substr(exe.rfind('/') + 1), "test_platform");
     EXPECT_EQ(host_ExecutableFolder(), exe.substr(0, exe.rfind('/')));
+}
+
+// Where /proc is not mounted (a chroot, a bare container) the program is
+// the file that the name it was started by names, when that is a path: a
+// bare name was looked up in PATH, and says nothing of where.
+TEST(PlatformTest, WithoutProcTheExecutableIsTheFileItWasStartedAs) {
+    const std::string exe = platform_ExecutablePath();
+    const std::string folder = exe.substr(0, exe.rfind('/'));
+    const test_ProcLess found = test_RunWithoutProc([&] {
+        if (chdir(folder.c_str()) != 0) return std::string("no folder");
+        std::string text;
+        for (const char *startedAs : {exe.c_str(), "./test_platform", "../bin/test_platform", "test_platform"})
+            text += "[" + platform_ExecutablePath(startedAs) + "]";
+        char startedAs[] = "./test_platform";
+        char *argv[] = {startedAs, nullptr};
+        host_Argv = argv;
+        text += " in " + host_ExecutableFolder();
+        return text;
+    });
+    if (!found.ran) GTEST_SKIP() << found.text;
+    EXPECT_EQ(found.text, "[" + exe + "][" + exe + "][" + exe + "][] in " + folder);
 }
 
 // The URL reaches the opener as one argument, never through a shell.

@@ -21,9 +21,13 @@
 //                      connection's socket, as xcb does when it has not
 //                      read the server's end first; then the start goes on)
 //                      or "savefault" (from then on a write of the state
-//                      file faults; then the start goes on) or "save" (the
-//                      game saves its progress, as at a save point); a
-//                      list parted by commas does each in turn
+//                      file faults; then the start goes on) or "saveblock"
+//                      (from then on a write of the state file never
+//                      returns; then the start goes on) or "save" (the
+//                      game saves its progress, as at a save point) or
+//                      "mallocfault" (a fault inside malloc, which holds
+//                      malloc's lock then); a list parted by commas does
+//                      each in turn
 //
 // It logs to the file named by VELMORA_TESTAPP_LOG "waiting at STEP" once
 // it waits, and "window made, xcb asked N times" when the window is made.
@@ -34,6 +38,7 @@
 #include <GLFW/glfw3native.h>
 #include <X11/Xlib-xcb.h>
 #include <dlfcn.h>
+#include <malloc.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -77,6 +82,31 @@ __attribute__((noinline, no_sanitize("undefined"))) void ReadThrough(const xcb_g
 long FaultingWrite(int, const void *, size_t) {
     StoreThrough(g_nowhere);
     return -1;
+}
+
+// A write of the state file that never returns.
+long BlockingWrite(int, const void *, size_t) {
+    for (;;) pause();
+}
+
+// A fault while malloc holds its lock: malloc_stats holds each arena's
+// lock while it prints that arena's figures on stderr, here a stream whose
+// every write faults. (The program has threads, so malloc takes its locks.)
+// The sanitizers' allocator prints its own figures instead and takes no
+// such lock: there it is a plain fault.
+ssize_t FaultingStreamWrite(void *, const char *, size_t) {
+    StoreThrough(g_nowhere);
+    return -1;
+}
+void FaultInsideMalloc() {
+#ifndef __SANITIZE_ADDRESS__
+    cookie_io_functions_t faulting = {nullptr, FaultingStreamWrite, nullptr, nullptr};
+    FILE *stream = fopencookie(nullptr, "w", faulting);
+    setvbuf(stream, nullptr, _IONBF, 0);
+    stderr = stream;
+    malloc_stats();
+#endif
+    StoreThrough(g_nowhere);
 }
 
 // The core protocol's NoOperation request (opcode 127, one 4-byte unit).
@@ -123,6 +153,10 @@ void WaitAt(const char *step, Display *display) {
             g_written = write(xcb_get_file_descriptor(c), kNoOperation, sizeof kNoOperation);
         else if (action == "savefault")
             platform_ReplaceFileHooks.write = FaultingWrite;
+        else if (action == "saveblock")
+            platform_ReplaceFileHooks.write = BlockingWrite;
+        else if (action == "mallocfault")
+            FaultInsideMalloc();
         else if (action == "save")
             game_SaveProgress();
     }
