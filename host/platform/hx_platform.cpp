@@ -288,7 +288,8 @@ static void TakePermissions(int fd, const char *from) {
     char acl[XATTR_SIZE_MAX];
     const ssize_t got = ::getxattr(from, kAccessAcl, acl, sizeof acl);
     if (got <= static_cast<ssize_t>(sizeof(posix_acl_xattr_header))) return;
-    // The owner's entry stands for the owner's bits of the mode.
+    // The owner's entry stands for the owner's bits of the mode; the
+    // group's entry and the mask are kept for when the ACL cannot be set.
     uint16_t group = 7, mask = 7;
     for (size_t at = sizeof(posix_acl_xattr_header); at + sizeof(posix_acl_xattr_entry) <= static_cast<size_t>(got);
          at += sizeof(posix_acl_xattr_entry)) {

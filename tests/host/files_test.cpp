@@ -32,7 +32,7 @@
 #include "host/hx_image.h"
 #include "host/platform/hx_platform.h"
 #include "tests/runtime/rt_fixture.h"
-#include "tests/support/no_proc.h"
+#include "tests/support/namespaces.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"
 
@@ -642,16 +642,8 @@ private:
     // status. Without the privilege for a pid namespace, a user namespace
     // of its own gives it.
     static void EnterNamespace(pid_t id) {
-        if (unshare(CLONE_NEWPID) != 0) {
-            const std::string first = std::strerror(errno);
-            const std::string uid = std::to_string(geteuid()), gid = std::to_string(getegid());
-            if (unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0)
-                Skip("this machine makes no pid namespace here (unshare(CLONE_NEWPID): " + first +
-                     "; with a user namespace: " + std::strerror(errno) + ")");
-            if (!test_WriteFile("/proc/self/setgroups", "deny") || !test_WriteFile("/proc/self/uid_map", "0 " + uid + " 1") ||
-                !test_WriteFile("/proc/self/gid_map", "0 " + gid + " 1"))
-                Skip("cannot map the user in the user namespace");
-        }
+        std::string why;
+        if (!test_Unshare(CLONE_NEWPID, &why)) Skip("a pid namespace: " + why);
         for (int level = 0; level < 2; ++level) {
             if (level == 1) {
                 // The namespace's first process (its id 1) sets the id of the next.

@@ -16,7 +16,7 @@
 #include "host/hx_game.h"
 #include "host/hx_main.h"
 #include "host/platform/hx_platform.h"
-#include "tests/support/no_proc.h"
+#include "tests/support/namespaces.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"
 

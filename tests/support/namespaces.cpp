@@ -1,4 +1,4 @@
-#include "tests/support/no_proc.h"
+#include "tests/support/namespaces.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -11,17 +11,30 @@
 
 #include "tests/support/temp_dir.h"
 
+bool test_Unshare(int flags, std::string *why) {
+    if (unshare(flags) == 0) return true;
+    const std::string first = std::strerror(errno);
+    // The ids as they are outside: inside, before the maps, they are none.
+    const std::string uid = std::to_string(geteuid()), gid = std::to_string(getegid());
+    if (unshare(CLONE_NEWUSER | flags) != 0) {
+        *why = "no such namespace here (" + first + "; with a user namespace: " + std::strerror(errno) + ")";
+        return false;
+    }
+    if (!test_WriteFile("/proc/self/setgroups", "deny") || !test_WriteFile("/proc/self/uid_map", "0 " + uid + " 1") ||
+        !test_WriteFile("/proc/self/gid_map", "0 " + gid + " 1")) {
+        *why = "cannot map the user in the user namespace";
+        return false;
+    }
+    return true;
+}
+
 namespace {
 
 // In the child: "R" and what `body` returned, or "S" and why it could not
 // run there.
 std::string RunHere(const std::function<std::string()> &body) {
-    const std::string uid = std::to_string(geteuid()), gid = std::to_string(getegid());
-    if (unshare(CLONE_NEWNS) != 0 &&
-        (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !test_WriteFile("/proc/self/setgroups", "deny") ||
-         !test_WriteFile("/proc/self/uid_map", "0 " + uid + " 1") ||
-         !test_WriteFile("/proc/self/gid_map", "0 " + gid + " 1")))
-        return "Sno mount namespace here: " + std::string(std::strerror(errno));
+    std::string why;
+    if (!test_Unshare(CLONE_NEWNS, &why)) return "S" + why;
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
         return "Scannot cover /proc: " + std::string(std::strerror(errno));
