@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -110,12 +111,15 @@ int64_t platform_FileBytesLeft(FILE *f) {
     return at < 0 ? -1 : std::max<int64_t>(0, static_cast<int64_t>(st.st_size) - at);
 }
 
-static long WriteAll(int fd, const void *data, size_t size) {
+// Writes all of `data`, again after a signal; -1 when a write fails.
+// `hooked`: through the write hook of platform_ReplaceFile's tests.
+static long WriteAll(int fd, const void *data, size_t size, bool hooked = true) {
     const char *p = static_cast<const char *>(data);
     size_t done = 0;
     while (done < size) {
-        long n = platform_ReplaceFileHooks.write ? platform_ReplaceFileHooks.write(fd, p + done, size - done)
-                                                 : static_cast<long>(::write(fd, p + done, size - done));
+        long n = hooked && platform_ReplaceFileHooks.write
+                     ? platform_ReplaceFileHooks.write(fd, p + done, size - done)
+                     : static_cast<long>(::write(fd, p + done, size - done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return -1;
         done += static_cast<size_t>(n);
@@ -143,19 +147,6 @@ static bool FolderOf(const char *path, char (&folder)[PATH_MAX]) {
 // writing process's id, then for each further name "." and its number.
 static constexpr const char *kReplaceMark = ".tmp";
 
-// Writes the decimal digits of `value` (0 or more) at `out`, which has room
-// for 20; returns their count.
-static size_t Digits(long value, char *out) {
-    char reversed[20];
-    size_t count = 0;
-    do {
-        reversed[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value > 0 && count < sizeof reversed);
-    for (size_t i = 0; i < count; ++i) out[i] = reversed[count - 1 - i];
-    return count;
-}
-
 // The temporary file's name for `target`, in `name`, made without an
 // allocation (the display-loss save may run in a fault handler, with
 // malloc's lock held); false when it is longer than any path may be.
@@ -165,12 +156,13 @@ static bool TempName(const char *target, long pid, int number, char (&name)[PATH
     if (length + mark + 42 > sizeof name) return false;
     std::memcpy(name, target, length);
     std::memcpy(name + length, kReplaceMark, mark);
-    size_t at = length + mark + Digits(pid, name + length + mark);
+    char *const end = name + sizeof name - 1;
+    char *at = std::to_chars(name + length + mark, end, pid).ptr;
     if (number > 0) {
-        name[at++] = '.';
-        at += Digits(number, name + at);
+        *at++ = '.';
+        at = std::to_chars(at, end, number).ptr;
     }
-    name[at] = 0;
+    *at = 0;
     return true;
 }
 
@@ -531,15 +523,7 @@ void platform_WatchTerminationSignals(void (*wake)()) {
 
 bool platform_TakeTerminationRequest() { return g_terminationPendingSince.exchange(0) != 0; }
 
-void platform_WriteOut(const char *text) {
-    const size_t size = std::strlen(text);
-    for (size_t done = 0; done < size;) {
-        const ssize_t n = ::write(STDOUT_FILENO, text + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        done += static_cast<size_t>(n);
-    }
-}
+void platform_WriteOut(const char *text) { (void)WriteAll(STDOUT_FILENO, text, std::strlen(text), false); }
 
 namespace {
 
