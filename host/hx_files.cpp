@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -153,7 +154,15 @@ char **host_Argv = nullptr;
 std::string host_ExecutableFolder() {
     std::string exe = platform_ExecutablePath(host_Argv ? host_Argv[0] : nullptr);
     size_t slash = exe.rfind('/');
-    if (slash == std::string::npos) std::abort();
+    if (slash == std::string::npos) {
+        // Its data lies beside it, and nothing tells where that is: /proc
+        // is not mounted, and the name it was started by is not found.
+        std::fputs("Velmora: cannot find the folder the program is in (its data lies there); "
+                   "start it by its path, such as ./velmora\n",
+                   stdout);
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
     return exe.substr(0, slash);
 }
 

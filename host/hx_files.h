@@ -20,8 +20,9 @@ String host_MapDataPath(String path, String appFolder);
 std::string host_MapDataPathUtf8(const std::string &path, const std::string &appFolder);
 
 // The executable's folder, without a trailing "/" (where /proc is not
-// mounted, that of the name the program was started by, host_Argv[0]).
-// Aborts when the executable's path holds no "/".
+// mounted, that of the name the program was started by, host_Argv[0], or
+// of the file PATH gives for a bare name). When nothing tells, it prints
+// one line that says so and ends the process with status 1.
 std::string host_ExecutableFolder();
 
 // UTF-8 of a String's units with surrogate pairs joined (file names); a

@@ -77,11 +77,12 @@ constexpr char kOutOfTimeLine[] =
 // thread (the fault struck inside it) and only a while for another's: then
 // nothing is saved, and the line says so. Nor does it allocate (the fault
 // may have struck inside malloc), and it ends within a few seconds
-// whatever else it waits on.
+// whatever else it waits on, saying the progress is saved once its save's
+// rename is done (the folder's sync may be what it waits on).
 [[noreturn]] void EndOnDisplayLoss() {
     static std::atomic<bool> ending{false};
     static thread_local bool endingHere = false;
-    if (t_inFaultHandler) platform_EndAfter(kFaultEndingSeconds, kOutOfTimeLine);
+    if (t_inFaultHandler) platform_EndAfter(kFaultEndingSeconds, kOutOfTimeLine, kSavedLine);
     if (ending.exchange(true)) {
         if (endingHere) {
             platform_WriteOut(kFaultInEndingLine);

@@ -7,10 +7,12 @@
 #include <linux/limits.h>
 #include <linux/posix_acl.h>
 #include <linux/posix_acl_xattr.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -42,9 +44,26 @@ std::string platform_ExecutablePath(const char *startedAs) {
         if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
         buf.resize(buf.size() * 2);
     }
-    // A bare name was looked up in PATH, which says nothing of where.
-    if (!startedAs || !std::strchr(startedAs, '/')) return std::string();
-    char *real = ::realpath(startedAs, nullptr);
+    if (!startedAs || !*startedAs) return std::string();
+    std::string named = startedAs;
+    // A bare name was found in PATH, as the shell finds it: in the first
+    // folder that holds an executable file of that name (an empty entry
+    // is the current folder).
+    if (!std::strchr(startedAs, '/')) {
+        const char *path = std::getenv("PATH");
+        named.clear();
+        for (const char *at = path; at && named.empty();) {
+            const char *end = std::strchr(at, ':');
+            const std::string folder = end ? std::string(at, end) : std::string(at);
+            const std::string candidate = (folder.empty() ? "." : folder) + "/" + startedAs;
+            struct stat st;
+            if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+                named = candidate;
+            at = end ? end + 1 : nullptr;
+        }
+        if (named.empty()) return std::string();
+    }
+    char *real = ::realpath(named.c_str(), nullptr);
     if (!real) return std::string();
     std::string path(real);
     std::free(real);
@@ -265,25 +284,13 @@ static long SetAcl(int fd, const void *acl, size_t size) {
     return ::fsetxattr(fd, kAccessAcl, acl, size, 0);
 }
 
-// Gives the open file `fd` the permissions of the regular file at `from`,
-// following a link: its mode and its access ACL, always with the owner's
-// read and write. A state file its owner cannot read (a `chmod a-r`, a
-// sync tool's odd mode) would leave every later start unable to read what
-// is written now. Nothing when `from` names no regular file. Allocates
-// nothing: the ACL is read into this frame, as large as any extended
-// attribute may be.
-static void TakePermissions(int fd, const char *from) {
-    struct stat st;
-    if (::stat(from, &st) != 0 || !S_ISREG(st.st_mode)) return;
-    const mode_t mode = (st.st_mode & 0777) | S_IRUSR | S_IWUSR;
-    (void)::fchmod(fd, mode);
-    char acl[XATTR_SIZE_MAX];
-    const ssize_t got = ::getxattr(from, kAccessAcl, acl, sizeof acl);
-    if (got <= static_cast<ssize_t>(sizeof(posix_acl_xattr_header))) return;
+// Sets the access ACL `acl` (`size` bytes, read from the old file) on the
+// new file `fd`, whose mode is `mode`, with the owner's read and write.
+static void CarryAcl(int fd, mode_t mode, char *acl, size_t size) {
     // The owner's entry stands for the owner's bits of the mode; the
     // group's entry and the mask are kept for when the ACL cannot be set.
     uint16_t group = 7, mask = 7;
-    for (size_t at = sizeof(posix_acl_xattr_header); at + sizeof(posix_acl_xattr_entry) <= static_cast<size_t>(got);
+    for (size_t at = sizeof(posix_acl_xattr_header); at + sizeof(posix_acl_xattr_entry) <= size;
          at += sizeof(posix_acl_xattr_entry)) {
         posix_acl_xattr_entry entry;
         std::memcpy(&entry, acl + at, sizeof entry);
@@ -294,12 +301,41 @@ static void TakePermissions(int fd, const char *from) {
         entry.e_perm = htole16(perm | ACL_READ | ACL_WRITE);
         std::memcpy(acl + at, &entry, sizeof entry);
     }
-    if (SetAcl(fd, acl, static_cast<size_t>(got)) == 0) return;
+    if (SetAcl(fd, acl, size) == 0) return;
     // Not carried (a full block of attributes, a quota): the mode shows the
     // ACL's mask in the group's place, which would give the owning group
     // what only the ACL's named users had. The group gets what the ACL
     // gave it: its own entry, within the mask.
     (void)::fchmod(fd, (mode & ~static_cast<mode_t>(S_IRWXG)) | static_cast<mode_t>((group & mask) << 3));
+}
+
+// Gives the open file `fd` the permissions of the regular file at `from`,
+// following a link: its mode and its access ACL, always with the owner's
+// read and write. A state file its owner cannot read (a `chmod a-r`, a
+// sync tool's odd mode) would leave every later start unable to read what
+// is written now. When `from` has no access ACL, neither has the new
+// file: a default ACL of the folder gave it one (named users the old file
+// did not let in). Nothing when `from` names no regular file. Allocates
+// nothing: the ACL is read into pages mapped for it, as large as any
+// extended attribute may be (not the stack, which may be small, nor
+// malloc, whose lock a fault may have left held).
+static void TakePermissions(int fd, const char *from) {
+    struct stat st;
+    if (::stat(from, &st) != 0 || !S_ISREG(st.st_mode)) return;
+    const mode_t mode = (st.st_mode & 0777) | S_IRUSR | S_IWUSR;
+    (void)::fchmod(fd, mode);
+    void *const pages = ::mmap(nullptr, XATTR_SIZE_MAX, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    char *const acl = pages == MAP_FAILED ? nullptr : static_cast<char *>(pages);
+    // Without the pages (no memory left) only the ACL's size is asked.
+    const ssize_t got = ::getxattr(from, kAccessAcl, acl, acl ? XATTR_SIZE_MAX : 0);
+    if (got < 0 && errno == ENODATA)
+        (void)::fremovexattr(fd, kAccessAcl);
+    else if (got > static_cast<ssize_t>(sizeof(posix_acl_xattr_header)) && acl)
+        CarryAcl(fd, mode, acl, static_cast<size_t>(got));
+    else if (got > static_cast<ssize_t>(sizeof(posix_acl_xattr_header)))
+        // Unread, the ACL's mask would show in the group's bits.
+        (void)::fchmod(fd, mode & ~static_cast<mode_t>(S_IRWXG));
+    if (acl) ::munmap(pages, XATTR_SIZE_MAX);
 }
 
 // Syncs the folder of `path`, so that a rename in it is durable.
@@ -312,6 +348,10 @@ static void SyncFolderOf(const char *path) {
         ::close(dfd);
     }
 }
+
+// Tells a deadline armed by platform_EndAfter that its thread's
+// replacement is in place (below, with the deadline).
+static void NoteReplaced();
 
 // Temporary file beside the target, rename over it (atomic within one
 // file system), then sync the folder so the rename itself is durable. The
@@ -336,6 +376,7 @@ int platform_ReplaceFile(const char *path, const void *data, size_t size, const 
     if (!ok) ::unlink(temp);
     ::close(fd);
     if (!ok) return -2;
+    NoteReplaced();
     SyncFolderOf(path);
     return 0;
 }
@@ -527,18 +568,37 @@ void platform_WriteOut(const char *text) { (void)WriteAll(STDOUT_FILENO, text, s
 
 namespace {
 
+// The deadline's line; once the thread that armed it has renamed a
+// replacement into place, the line for that.
 std::atomic<const char *> g_endingLine{nullptr};
+std::atomic<bool> g_endingArmed{false};
+std::atomic<const char *> g_endingReplacedLine{nullptr};
+pthread_t g_endingThread;
 
+// The line goes out only when standard output takes it at once: the
+// ending may be waiting on that very output (a pipe that nobody reads),
+// and the deadline must end the process whatever it waits on.
 void EndAtAlarm(int) {
-    if (const char *line = g_endingLine.load()) platform_WriteOut(line);
+    struct pollfd out = {STDOUT_FILENO, POLLOUT, 0};
+    const char *line = g_endingLine.load();
+    if (line && ::poll(&out, 1, 0) == 1 && (out.revents & POLLOUT)) platform_WriteOut(line);
     _exit(1);
 }
 
 }  // namespace
 
-void platform_EndAfter(int seconds, const char *line) {
-    const char *none = nullptr;
-    if (!g_endingLine.compare_exchange_strong(none, line)) return;
+// After a replacement's rename: the file holds the new bytes, whatever
+// the folder's sync then waits on.
+static void NoteReplaced() {
+    const char *replaced = g_endingReplacedLine.load();
+    if (replaced && pthread_equal(pthread_self(), g_endingThread)) g_endingLine.store(replaced);
+}
+
+void platform_EndAfter(int seconds, const char *line, const char *lineOnceReplaced) {
+    if (g_endingArmed.exchange(true)) return;
+    g_endingThread = pthread_self();
+    g_endingReplacedLine.store(lineOnceReplaced);
+    g_endingLine.store(line);
     struct sigaction action = {};
     action.sa_handler = EndAtAlarm;
     sigemptyset(&action.sa_mask);

@@ -10,8 +10,9 @@
 
 // The running executable's full path. Where /proc is not mounted (a
 // chroot, a bare container), the file that `startedAs` (the program's
-// argv[0]) names, when it names one by a path (it has a slash). "" when
-// neither tells.
+// argv[0]) names: by a path when it has a slash, else the first of that
+// name in PATH's folders that may be executed, as the shell found it. ""
+// when neither tells.
 std::string platform_ExecutablePath(const char *startedAs = nullptr);
 
 // Opens a file by its UTF-8 path with a C mode ("rb", "wb", ...); null on
@@ -34,7 +35,9 @@ int64_t platform_FileBytesLeft(FILE *f);
 // process id), which is flushed to the disk and renamed over the target.
 // The new file takes the permissions of the file at `permissionsOf` (the
 // target itself when null), following a link, when that is a regular file:
-// its mode and its access ACL, always with the owner's read and write.
+// its mode and its access ACL (none when that file has none, whatever the
+// folder's default ACL gives a new file), always with the owner's read and
+// write.
 // When the ACL cannot be set (a full block of attributes, a quota), the
 // group's bits are the ACL's group entry within its mask.
 // The writer holds a lock on its temporary file from the moment it has it
@@ -47,9 +50,10 @@ int64_t platform_FileBytesLeft(FILE *f);
 // the next of platform_ReplaceTempNames names: the first + "." + 1, 2 ...
 // 0 done, -1 the temporary file could not be created at any of them, -2
 // writing, syncing or renaming failed. On failure the old file is
-// untouched and no temporary file is left. It allocates nothing, so that
-// the save of an ending begun in a fault handler may call it while a fault
-// inside malloc holds malloc's lock.
+// untouched and no temporary file is left. It allocates nothing and takes
+// little stack, so that the save of an ending begun in a fault handler may
+// call it while a fault inside malloc holds malloc's lock, on a small
+// stack.
 int platform_ReplaceFile(const char *path, const void *data, size_t size, const char *permissionsOf = nullptr);
 inline constexpr int platform_ReplaceTempNames = 8;
 
@@ -127,11 +131,15 @@ bool platform_TakeTerminationRequest();
 void platform_WriteOut(const char *text);
 
 // Arms a deadline for an ending that may wait on what never comes (a lock
-// that a fault left held, a save that never returns): in `seconds`
-// seconds (from 1), on whatever thread the alarm (SIGALRM) reaches, `line`
-// is written with write(2) and the process ends with status 1. Safe in a
-// signal handler. The first call arms it; later ones do nothing.
-void platform_EndAfter(int seconds, const char *line);
+// that a fault left held, a save that never returns, an output nobody
+// reads): in `seconds` seconds (from 1), on whatever thread the alarm
+// (SIGALRM) reaches, the process ends with status 1, after writing `line`
+// with write(2) when standard output takes it at once. Once a
+// platform_ReplaceFile on the arming thread has renamed its file into
+// place (its folder's sync may still be waiting), the line is
+// `lineOnceReplaced` instead. Safe in a signal handler. The first call
+// arms it; later ones do nothing.
+void platform_EndAfter(int seconds, const char *line, const char *lineOnceReplaced);
 
 // Fault injection for tests of platform_WatchTerminationSignals:
 // `startThread` stands in for platform_StartThread when it starts the

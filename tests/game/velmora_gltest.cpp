@@ -287,19 +287,26 @@ TEST_F(VelmoraStartTest, AWriteAfterTheServerWentIsTheDisplayLoss) {
 // or one of the game's, whose ending cannot save (the save under way holds
 // the state's lock on this very thread) and says that nothing was saved
 // instead of waiting for itself for ever. An ending begun in the fault
-// handler whose save never returns ends in a few seconds all the same; one
-// begun by a fault inside malloc, with malloc's lock held, saves.
+// handler whose save never returns ends in a few seconds all the same; so
+// does one whose save is renamed into place but whose folder's sync never
+// returns, saying that the progress is saved, and one whose standard
+// output is a full pipe that nobody reads, without its line. One begun by
+// a fault inside malloc, with malloc's lock held, saves.
 TEST_F(VelmoraStartTest, AFaultInsideASaveWithTheDisplayGoneEndsTheProcess) {
     const char *faultInSave =
         "Velmora: the display was lost; the progress could not be saved to .zentrovastate (a fault in the save)\n";
     const struct {
         const char *then, *out;
+        bool saved;
     } cases[] = {
-        {"savefault", faultInSave},
-        {"savefault,fault", faultInSave},
-        {"savefault,save", "Velmora: the display was lost during a save; nothing was saved\n"},
-        {"saveblock,fault", "Velmora: the display was lost; the progress could not be saved to .zentrovastate in time\n"},
-        {"mallocfault", kSaved},
+        {"savefault", faultInSave, false},
+        {"savefault,fault", faultInSave, false},
+        {"savefault,save", "Velmora: the display was lost during a save; nothing was saved\n", false},
+        {"saveblock,fault", "Velmora: the display was lost; the progress could not be saved to .zentrovastate in time\n",
+         false},
+        {"syncblock,fault", kSaved, true},
+        {"fullout,fault", "", true},
+        {"mallocfault", kSaved, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.then);
@@ -308,7 +315,7 @@ TEST_F(VelmoraStartTest, AFaultInsideASaveWithTheDisplayGoneEndsTheProcess) {
         EXPECT_EQ(o.status, 1);
         EXPECT_EQ(o.out, c.out);
         EXPECT_EQ(o.err, "");
-        EXPECT_EQ(StateExists() ? State() : "", c.out == kSaved ? kInitial : "");
+        EXPECT_EQ(StateExists() ? State() : "", c.saved ? kInitial : "");
     }
 }
 

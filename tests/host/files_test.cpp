@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -359,6 +360,55 @@ TEST_F(FilesTest, AnAclTheSaveCannotCarryLeavesTheGroupItsOwnEntry) {
         EXPECT_EQ(AclOf(".zentrovastate"), "");
         EXPECT_EQ(ModeOf(".zentrovastate"), c.mode);
     }
+}
+
+// A folder's default ACL gives every new file in it an access ACL, here
+// one that lets another user read and write. The save's new file takes the
+// old file's permissions, so an old file without an ACL leaves the new one
+// without it too (that user could read the progress after the first save);
+// a first save, with no old file, keeps what the folder gives any new file.
+TEST_F(FilesTest, AFoldersDefaultAclReachesOnlyAFirstSave) {
+    HxZentrovaGame game;
+    ASSERT_EQ(game.SaveState(String(u"old")), 0);
+    ASSERT_EQ(chmod(".zentrovastate", 0640), 0);
+    const std::string acl =
+        Acl({{kUserObj, 7, kNoId}, {kUser, 6, 4321}, {kGroupObj, 5, kNoId}, {kMask, 7, kNoId}, {kOther, 5, kNoId}});
+    if (setxattr(".", "system.posix_acl_default", acl.data(), acl.size(), 0) != 0 &&
+        (errno == ENOTSUP || errno == EOPNOTSUPP))
+        GTEST_SKIP() << "this file system keeps no ACLs";
+    ASSERT_EQ(AclOf(".zentrovastate"), "");
+    EXPECT_EQ(game.SaveState(String(u"new")), 0);
+    EXPECT_EQ(test_ReadFile(dir.Join(".zentrovastate")), "new");
+    EXPECT_EQ(AclOf(".zentrovastate"), "");
+    EXPECT_EQ(ModeOf(".zentrovastate"), "0640");
+    std::remove(".zentrovastate");
+    EXPECT_EQ(game.SaveState(String(u"first")), 0);
+    EXPECT_EQ(AclOf(".zentrovastate"), "user::rw- user:4321:rw- group::r-x mask::rw- other::r--");
+}
+
+// The save takes nothing large from the stack: the display-loss ending
+// saves on whichever thread found the loss, under whatever stack limit
+// the player has (`ulimit -s 80`).
+TEST_F(FilesTest, TheSaveNeedsLittleStack) {
+    HxZentrovaGame game;
+    ASSERT_EQ(game.SaveState(String(u"old")), 0);
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, 64 * 1024), 0);
+    int result = 1;
+    pthread_t saver;
+    ASSERT_EQ(pthread_create(
+                  &saver, &attr,
+                  [](void *out) -> void * {
+                      *static_cast<int *>(out) = platform_ReplaceFile("./.zentrovastate", "new", 3);
+                      return nullptr;
+                  },
+                  &result),
+              0);
+    pthread_join(saver, nullptr);
+    pthread_attr_destroy(&attr);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(test_ReadFile(dir.Join(".zentrovastate")), "new");
 }
 
 // The kept copy of a damaged state file takes that file's permissions

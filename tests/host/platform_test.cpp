@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -31,24 +32,73 @@ TEST(PlatformTest, ExecutablePathNamesThisProgram) {
 }
 
 // Where /proc is not mounted (a chroot, a bare container) the program is
-// the file that the name it was started by names, when that is a path: a
-// bare name was looked up in PATH, and says nothing of where.
+// the file that the name it was started by names: by a path, or, for a
+// bare name, the first executable file of that name in PATH's folders, as
+// the shell found it. When nothing tells, the program says so in one line
+// and ends with 1 (it used to abort).
 TEST(PlatformTest, WithoutProcTheExecutableIsTheFileItWasStartedAs) {
     const std::string exe = platform_ExecutablePath();
     const std::string folder = exe.substr(0, exe.rfind('/'));
+    TempDir decoys;
+    decoys.Write("plain/test_platform", "not a program");
+    decoys.Write("folder/test_platform/inside", "");
+    const std::string ahead = decoys.Join("plain") + ":" + decoys.Join("folder") + ":/nonexistent";
     const test_ProcLess found = test_RunWithoutProc([&] {
         if (chdir(folder.c_str()) != 0) return std::string("no folder");
+        const struct {
+            const char *startedAs;
+            std::string path;  // "-": no PATH
+        } cases[] = {
+            {exe.c_str(), "-"},
+            {"./test_platform", "-"},
+            {"../bin/test_platform", "-"},
+            {"test_platform", ahead + ":" + folder},
+            {"test_platform", ahead + "::/usr/bin"},  // "" is the current folder
+            {"test_platform", ahead},
+            {"test_platform", "-"},
+            {"", folder},
+        };
         std::string text;
-        for (const char *startedAs : {exe.c_str(), "./test_platform", "../bin/test_platform", "test_platform"})
-            text += "[" + platform_ExecutablePath(startedAs) + "]";
+        for (const auto &c : cases) {
+            if (c.path == "-")
+                unsetenv("PATH");
+            else
+                setenv("PATH", c.path.c_str(), 1);
+            text += "[" + platform_ExecutablePath(c.startedAs) + "]";
+        }
+        // Nothing tells: one line, and status 1.
+        int out[2];
+        if (pipe(out) != 0) return text + " no pipe";
+        const pid_t child = fork();
+        if (child == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            setenv("PATH", ahead.c_str(), 1);
+            char startedAs[] = "test_platform";
+            char *argv[] = {startedAs, nullptr};
+            host_Argv = argv;
+            host_ExecutableFolder();
+            _exit(0);
+        }
+        close(out[1]);
+        char buf[512];
+        const ssize_t n = read(out[0], buf, sizeof buf);
+        int status = 0;
+        waitpid(child, &status, 0);
+        text += WIFEXITED(status) ? " status " + std::to_string(WEXITSTATUS(status))
+                                  : " signal " + std::to_string(WTERMSIG(status));
+        text += ": " + std::string(buf, static_cast<size_t>(std::max<ssize_t>(n, 0)));
         char startedAs[] = "./test_platform";
         char *argv[] = {startedAs, nullptr};
         host_Argv = argv;
-        text += " in " + host_ExecutableFolder();
+        text += "in " + host_ExecutableFolder();
         return text;
     });
     if (!found.ran) GTEST_SKIP() << found.text;
-    EXPECT_EQ(found.text, "[" + exe + "][" + exe + "][" + exe + "][] in " + folder);
+    const std::string in = "[" + exe + "]";
+    EXPECT_EQ(found.text, in + in + in + in + in + "[][][]" +
+                              " status 1: Velmora: cannot find the folder the program is in (its data lies there); "
+                              "start it by its path, such as ./velmora\nin " +
+                              folder);
 }
 
 // The URL reaches the opener as one argument, never through a shell.

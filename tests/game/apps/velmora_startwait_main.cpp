@@ -26,8 +26,11 @@
 //                      returns; then the start goes on) or "save" (the
 //                      game saves its progress, as at a save point) or
 //                      "mallocfault" (a fault inside malloc, which holds
-//                      malloc's lock then); a list parted by commas does
-//                      each in turn
+//                      malloc's lock then) or "syncblock" (from then on
+//                      the sync of a folder never returns: after a save's
+//                      rename) or "fullout" (standard output becomes a
+//                      pipe filled to its limit that nobody reads); a
+//                      list parted by commas does each in turn
 //
 // It logs to the file named by VELMORA_TESTAPP_LOG "waiting at STEP" once
 // it waits, and "window made, xcb asked N times" when the window is made.
@@ -38,7 +41,10 @@
 #include <GLFW/glfw3native.h>
 #include <X11/Xlib-xcb.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -94,10 +100,12 @@ long BlockingWrite(int, const void *, size_t) {
 // every write faults. (The program has threads, so malloc takes its locks.)
 // The sanitizers' allocator prints its own figures instead and takes no
 // such lock: there it is a plain fault.
+#ifndef __SANITIZE_ADDRESS__
 ssize_t FaultingStreamWrite(void *, const char *, size_t) {
     StoreThrough(g_nowhere);
     return -1;
 }
+#endif
 void FaultInsideMalloc() {
 #ifndef __SANITIZE_ADDRESS__
     cookie_io_functions_t faulting = {nullptr, FaultingStreamWrite, nullptr, nullptr};
@@ -107,6 +115,27 @@ void FaultInsideMalloc() {
     malloc_stats();
 #endif
     StoreThrough(g_nowhere);
+}
+
+// Whether the sync of a folder never returns (fsync below).
+volatile bool g_blockFolderSync = false;
+
+// Standard output becomes a pipe filled to its limit, whose reading end
+// stays open and unread: a write there waits for ever.
+int g_unreadOutput = -1;
+void FillOutput() {
+    int ends[2];
+    if (pipe(ends) != 0) return;
+    g_unreadOutput = ends[0];
+    static const char block[4096] = {};
+    fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    while (write(ends[1], block, sizeof block) > 0) {
+    }
+    while (write(ends[1], block, 1) > 0) {
+    }
+    fcntl(ends[1], F_SETFL, 0);
+    dup2(ends[1], STDOUT_FILENO);
+    close(ends[1]);
 }
 
 // The core protocol's NoOperation request (opcode 127, one 4-byte unit).
@@ -159,6 +188,10 @@ void WaitAt(const char *step, Display *display) {
             FaultInsideMalloc();
         else if (action == "save")
             game_SaveProgress();
+        else if (action == "syncblock")
+            g_blockFolderSync = true;
+        else if (action == "fullout")
+            FillOutput();
     }
 }
 
@@ -196,6 +229,16 @@ HxZentrovaGame *MakeHost() { return new WaitingHost(); }
 extern "C" xcb_connection_t *XGetXCBConnection(Display *display) {
     if (g_makingWindow && ++g_xcbCalls == std::atoi(Env("VELMORA_WAIT_CALL").c_str())) WaitAt("context", display);
     return RealXcbConnection(display);
+}
+
+// The save's fsync: the program's own, as for XGetXCBConnection above. A
+// folder's sync waits for ever once asked to (a busy disk, a network file
+// system that does not answer).
+extern "C" int fsync(int fd) {
+    struct stat st;
+    if (g_blockFolderSync && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
+        for (;;) pause();
+    return static_cast<int>(syscall(SYS_fsync, fd));
 }
 
 int main(int, char **argv) {
