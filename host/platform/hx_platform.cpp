@@ -568,10 +568,10 @@ void platform_WriteOut(const char *text) { (void)WriteAll(STDOUT_FILENO, text, s
 
 namespace {
 
-// The deadline's line; once the thread that armed it has renamed a
-// replacement into place, the line for that.
+// The deadline's line, set once it is armed (never null again); once the
+// thread that armed it has renamed a replacement into place, the line for
+// that.
 std::atomic<const char *> g_endingLine{nullptr};
-std::atomic<bool> g_endingArmed{false};
 std::atomic<const char *> g_endingReplacedLine{nullptr};
 pthread_t g_endingThread;
 
@@ -595,10 +595,10 @@ static void NoteReplaced() {
 }
 
 void platform_EndAfter(int seconds, const char *line, const char *lineOnceReplaced) {
-    if (g_endingArmed.exchange(true)) return;
+    const char *none = nullptr;
+    if (!g_endingLine.compare_exchange_strong(none, line)) return;
     g_endingThread = pthread_self();
     g_endingReplacedLine.store(lineOnceReplaced);
-    g_endingLine.store(line);
     struct sigaction action = {};
     action.sa_handler = EndAtAlarm;
     sigemptyset(&action.sa_mask);

@@ -121,12 +121,10 @@ void FaultInsideMalloc() {
 volatile bool g_blockFolderSync = false;
 
 // Standard output becomes a pipe filled to its limit, whose reading end
-// stays open and unread: a write there waits for ever.
-int g_unreadOutput = -1;
+// (ends[0]) stays open and unread: a write there waits for ever.
 void FillOutput() {
     int ends[2];
     if (pipe(ends) != 0) return;
-    g_unreadOutput = ends[0];
     static const char block[4096] = {};
     fcntl(ends[1], F_SETFL, O_NONBLOCK);
     while (write(ends[1], block, sizeof block) > 0) {
